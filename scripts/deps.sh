@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages the build needs are present.
+# As root, missing packages are installed; otherwise they are named.
+set -euo pipefail
+need=()
+for p in g++ cmake make libgtest-dev libbenchmark-dev; do
+  dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
+done
+[ ${#need[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" -eq 0 ]; then
+  echo "installing: ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${need[@]}" >/dev/null
+else
+  echo "missing packages: ${need[*]}" >&2
+  echo "install them with: sudo apt-get install ${need[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,88 @@
+#include "basis/energies.hpp"
+
+#include <cmath>
+
+#include "basis/densities.hpp"
+#include "basis/node_functions.hpp"
+#include "driver/blocks.hpp"
+#include "driver/threads.hpp"
+#include "numerics/gauss.hpp"
+
+namespace shf {
+
+namespace {
+constexpr int kNpt = 96;
+}
+
+void calcfree(const ChannelTable& ch, int ndim, double b, Array3& tfree_p, Array3& tfree_n) {
+  double x[kNpt], w[kNpt];
+  gausabnew(x, w, 0.0, 25.0, 1.0, kNpt);
+  const double hc = constant.hbarc;
+  for (int k = 1; k <= ch.nlj; ++k) {
+    const int l = ch.l(k);
+    const double dl = l, dl1 = l + 1;
+    NodeFunctions nf;
+    nf.fill(l, ndim, b, x, kNpt);
+    double w1[kNpt], w2[kNpt];
+    for (int mu = 0; mu < ndim; ++mu) {
+      for (int nu = 0; nu <= mu; ++nu) {
+        for (int i = 0; i < kNpt; ++i) {
+          const double x2 = x[i] * x[i];
+          // x^2 R_mu P_nu
+          w1[i] = x2 * nf.r(mu, i) * nf.p(nu, i);
+          // R_nu (R_mu x^2 l (l+1)) / x^2
+          w2[i] = nf.r(nu, i) * (nf.r(mu, i) * x2 * dl * dl1) / x2;
+        }
+        double i1 = 0, i2 = 0;
+        gaussmain(w1, w, kNpt, i1);
+        gaussmain(w2, w, kNpt, i2);
+        const double tp = hc * hc / (2.0 * mass.mp) * (i1 + i2);
+        const double tn = hc * hc / (2.0 * mass.mn) * (i1 + i2);
+        tfree_p(mu + 1, nu + 1, k) = tp;
+        tfree_p(nu + 1, mu + 1, k) = tp;
+        tfree_n(mu + 1, nu + 1, k) = tn;
+        tfree_n(nu + 1, mu + 1, k) = tn;
+      }
+    }
+  }
+}
+
+void hfenergy(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, const Array3& rhomat_p,
+              const Array3& rhomat_n, const Array3& tfree_p, const Array3& tfree_n, const Array2& esp_p,
+              const Array2& esp_n, double& ehf) {
+  double skin = 0.0;
+  for (int k = 1; k <= ch.nlj; ++k) {
+    const double g = ch.jm(k);
+    for (int c = 1; c <= ndim; ++c)
+      for (int r = 1; r <= ndim; ++r)
+        skin = skin + g * (tfree_p(c, r, k) * rhomat_p(r, c, k) + tfree_n(c, r, k) * rhomat_n(r, c, k));
+  }
+  double ssp = 0.0;
+  for (int k = 1; k <= ch.nlj; ++k) {
+    const double g = ch.jm(k);
+    for (int i = 1; i <= ndim; ++i) ssp = ssp + g * (esp_p(i, k) * occ_p(i, i, k) + esp_n(i, k) * occ_n(i, i, k));
+  }
+  ehf = 0.5 * ((1.0 - 1.0 / number.A) * skin + ssp);
+}
+
+void rearrange(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
+               double& er) {
+  double x[kNpt], w[kNpt];
+  gausabnew(x, w, 0.0, 25.0, 1.0, kNpt);
+  const SkyrmeParameter& p = skyrme_parameter;
+  const double pi = constant.pi;
+  double g[kNpt];
+#pragma omp parallel for num_threads(team_size(8)) schedule(static)
+  for (int i = 0; i < kNpt; ++i) {
+    double rp = 0, rn = 0, rho = 0;
+    density_rho(ch, ndim, b, rhomat_p, rhomat_n, x[i], rp, rn, rho);
+    // 4 pi x^2 rho^alpha [(x3 + 2) rho^2 - (2 x3 + 1)(rho_p^2 + rho_n^2)]
+    g[i] = 4.0 * pi * (x[i] * x[i]) * std::pow(rho, p.alpha) *
+           ((p.x3 + 2.0) * (rho * rho) - (2.0 * p.x3 + 1.0) * (rp * rp + rn * rn));
+  }
+  double integral = 0.0;
+  gaussmain(g, w, kNpt, integral);
+  er = -0.020833333333333332 * p.t3 * p.alpha * integral;
+}
+
+}  // namespace shf

@@ -1,0 +1,19 @@
+#pragma once
+// Energies of the oscillator-basis stage.
+#include "driver/channels.hpp"
+#include "numerics/farray.hpp"
+
+namespace shf {
+
+// Free kinetic matrices (hbar^2/2m)(-nabla^2) with the centrifugal term.
+void calcfree(const ChannelTable& ch, int ndim, double b, Array3& tfree_p, Array3& tfree_n);
+
+// Ehf = 1/2 [(1 - 1/A) sum_k (2j+1) Tr(t_free D) + sum_k (2j+1) sum_occ e_i].
+void hfenergy(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, const Array3& rhomat_p,
+              const Array3& rhomat_n, const Array3& tfree_p, const Array3& tfree_n, const Array2& esp_p,
+              const Array2& esp_n, double& ehf);
+
+// Rearrangement energy of the density-dependent term.
+void rearrange(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n, double& er);
+
+}  // namespace shf

@@ -1,0 +1,78 @@
+#include "basis/kinetic.hpp"
+
+#include <omp.h>
+
+#include <vector>
+
+#include "basis/fields.hpp"
+#include "basis/node_functions.hpp"
+#include "driver/threads.hpp"
+#include "numerics/gauss.hpp"
+
+namespace shf {
+
+namespace {
+
+constexpr int kNpt = 96;
+
+// One channel's block of T_q from the node tables f, df.
+void kinetic_block(int l, int ndim, double b, const double* x, const double* w, const double* f, const double* df,
+                   Array3& t, int k) {
+  NodeFunctions nf;
+  nf.fill(l, ndim, b, x, kNpt);
+  const double dl = l, dl1 = l + 1;
+  double w1[kNpt], w2[kNpt], w3[kNpt];
+  for (int mu = 0; mu < ndim; ++mu) {
+    for (int nu = 0; nu <= mu; ++nu) {
+      for (int i = 0; i < kNpt; ++i) {
+        const double x2 = x[i] * x[i];
+        // x^2 f R_mu P_nu
+        w1[i] = x2 * f[i] * nf.r(mu, i) * nf.p(nu, i);
+        // R_nu [(R_mu x^2 l (l+1)) / x^2] f
+        w2[i] = nf.r(nu, i) * (nf.r(mu, i) * x2 * dl * dl1 / x2) * f[i];
+        // x^2 f' R_mu R'_nu
+        w3[i] = x2 * df[i] * nf.r(mu, i) * nf.dr(nu, i);
+      }
+      double i1 = 0, i2 = 0, i3 = 0;
+      gaussmain(w1, w, kNpt, i1);
+      gaussmain(w2, w, kNpt, i2);
+      gaussmain(w3, w, kNpt, i3);
+      const double v = (i1 + i2) - i3;
+      t(mu + 1, nu + 1, k) = v;
+      t(nu + 1, mu + 1, k) = v;
+    }
+  }
+}
+
+}  // namespace
+
+void calckine(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
+              Array3& tkin_p, Array3& tkin_n) {
+  double x[kNpt], w[kNpt];
+  gausabnew(x, w, 0.0, 25.0, 1.0, kNpt);
+
+  double fp[kNpt], fn[kNpt], dfp[kNpt], dfn[kNpt];
+#pragma omp parallel for num_threads(team_size(8)) schedule(static)
+  for (int i = 0; i < kNpt; ++i) {
+    kinefact(ch, ndim, b, rhomat_p, rhomat_n, x[i], fp[i], fn[i]);
+    ddrkinef(ch, ndim, b, rhomat_p, rhomat_n, x[i], dfp[i], dfn[i]);
+  }
+
+  enable_nesting();
+  const int inner = inner_team_size(4, 2);
+#pragma omp parallel sections num_threads(team_size(2))
+  {
+#pragma omp section
+    {
+#pragma omp parallel for num_threads(inner) schedule(static)
+      for (int k = 1; k <= ch.nlj; ++k) kinetic_block(ch.l(k), ndim, b, x, w, fp, dfp, tkin_p, k);
+    }
+#pragma omp section
+    {
+#pragma omp parallel for num_threads(inner) schedule(static)
+      for (int k = 1; k <= ch.nlj; ++k) kinetic_block(ch.l(k), ndim, b, x, w, fn, dfn, tkin_n, k);
+    }
+  }
+}
+
+}  // namespace shf

@@ -1,0 +1,119 @@
+#include "basis/levels.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "driver/stop.hpp"
+#include "driver/threads.hpp"
+#include "format/fortran_format.hpp"
+#include "numerics/nshoud.hpp"
+
+namespace shf {
+
+namespace {
+
+// Per-thread storage of one channel's eigenproblem.
+struct EigenWork {
+  explicit EigenWork(int n)
+      : h(static_cast<std::size_t>(n) * n), vec(static_cast<std::size_t>(n) * n), eig(n), e(n), w1(n), w2(n),
+        w3(n), w4(n), w5(n) {}
+  std::vector<double> h, vec, eig, e, w1, w2, w3, w4, w5;
+};
+
+// Fills H = T + V of channel k column by column, stopping at the first NaN,
+// and solves it: all eigenvalues ascending, all eigenvectors.
+void solve_channel(int ndim, const Array3& t, const Array3& v, int k, EigenWork& ws, const char* who,
+                   const char* failed) {
+  for (int c = 1; c <= ndim; ++c) {
+    for (int r = 1; r <= ndim; ++r) {
+      const double h = t(r, c, k) + v(r, c, k);
+      if (std::isnan(h)) fatal_line(fmt::FreeLine().text(who).integer(r).integer(c).integer(k).real(h));
+      ws.h[(r - 1) + (c - 1) * ndim] = h;
+    }
+  }
+  int ierr = 0;
+  nshoud(ws.h.data(), ndim, ndim, ndim, ndim, 1.0e-15, -1, ws.eig.data(), ws.vec.data(), ierr, ws.e.data(),
+         ws.w1.data(), ws.w2.data(), ws.w3.data(), ws.w4.data(), ws.w5.data());
+  if (ierr != 0) fatal_message(failed);
+}
+
+void levels_of(int nlj, int ndim, const Array3& t, const Array3& v, Array2& esp, Array3& coef, int inner) {
+#pragma omp parallel num_threads(inner)
+  {
+    EigenWork ws(ndim);
+#pragma omp for schedule(static)
+    for (int k = 1; k <= nlj; ++k) {
+      solve_channel(ndim, t, v, k, ws, "NaN is detected in splevel", "NSHOUD is failed in splevel.");
+      for (int i = 1; i <= ndim; ++i) {
+        esp(i, k) = ws.eig[i - 1];
+        for (int mu = 1; mu <= ndim; ++mu) coef(mu, i, k) = ws.vec[(mu - 1) + (i - 1) * ndim];
+      }
+    }
+  }
+}
+
+void update_of(int nlj, int ndim, const Array3& t, const Array3& v, double eta, Array3& rho, int inner) {
+#pragma omp parallel num_threads(inner)
+  {
+    EigenWork ws(ndim);
+#pragma omp for schedule(static)
+    for (int k = 1; k <= nlj; ++k) {
+      double tr = 0.0;
+      for (int i = 1; i <= ndim; ++i) tr += rho(i, i, k);
+      const int nocc = static_cast<int>(std::ceil(tr - 0.001));
+      solve_channel(ndim, t, v, k, ws, "NaN is detected in updaterho.", "NSHOUD is failed in updaterho.");
+      for (int c = 1; c <= ndim; ++c) {
+        for (int r = 1; r <= ndim; ++r) {
+          // D(r, c) <- (1 - eta) D(r, c) + sum_m ((v_m(r) v_m(c)) t / n_occ) eta
+          double d = (1.0 - eta) * rho(r, c, k);
+          for (int m = 1; m <= nocc; ++m) {
+            const double* vm = &ws.vec[(m - 1) * ndim];
+            d = d + vm[r - 1] * vm[c - 1] * tr / nocc * eta;
+          }
+          rho(r, c, k) = d;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void splevel(int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n, const Array3& vmat_p,
+             const Array3& vmat_n, Array2& esp_p, Array3& coef_p, Array2& esp_n, Array3& coef_n) {
+  if (ndim == 1) {
+    for (int k = 1; k <= nlj; ++k) {
+      esp_p(1, k) = tkin_p(1, 1, k) + vmat_p(1, 1, k);
+      coef_p(1, 1, k) = 1.0;
+      esp_n(1, k) = tkin_n(1, 1, k) + vmat_n(1, 1, k);
+      coef_n(1, 1, k) = 1.0;
+    }
+    return;
+  }
+  enable_nesting();
+  const int inner = inner_team_size(4, 2);
+#pragma omp parallel sections num_threads(team_size(2))
+  {
+#pragma omp section
+    levels_of(nlj, ndim, tkin_p, vmat_p, esp_p, coef_p, inner);
+#pragma omp section
+    levels_of(nlj, ndim, tkin_n, vmat_n, esp_n, coef_n, inner);
+  }
+}
+
+void updaterho(int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n, const Array3& vmat_p,
+               const Array3& vmat_n, double eta, Array3& rhomat_p, Array3& rhomat_n) {
+  if (ndim == 1) return;
+  enable_nesting();
+  const int inner = inner_team_size(4, 2);
+#pragma omp parallel sections num_threads(team_size(2))
+  {
+#pragma omp section
+    update_of(nlj, ndim, tkin_p, vmat_p, eta, rhomat_p, inner);
+#pragma omp section
+    update_of(nlj, ndim, tkin_n, vmat_n, eta, rhomat_n, inner);
+  }
+}
+
+}  // namespace shf

@@ -1,0 +1,91 @@
+#include "basis/makewf.hpp"
+
+#include <vector>
+
+#include "numerics/radial.hpp"
+
+namespace shf {
+
+void makexx(double rs, double rmax, double rm, int n_inner, int n_outer, double* rr) {
+  std::vector<double> inner(static_cast<std::size_t>(n_inner) + 1);
+  std::vector<double> outer(static_cast<std::size_t>(n_outer) + 1);
+
+  // Inner piece: rs upwards by repeated addition of the step.
+  const double h_in = (rm - rs) / n_inner;
+  inner[0] = rs;
+  for (int i = 1; i <= n_inner; ++i) inner[i] = inner[i - 1] + h_in;
+
+  // Outer piece: rmax downwards (negative step), stored in reverse; the
+  // last value of the sequence (close to rm) is not stored.
+  const double h_out = (rm - rmax) / n_outer;
+  outer[0] = rmax;
+  for (int j = 1; j <= n_outer; ++j) outer[j] = outer[j - 1] + h_out;
+
+  for (int i = 0; i <= n_inner; ++i) rr[i] = inner[i];
+  for (int j = 1; j <= n_outer; ++j) rr[n_inner + j] = outer[n_outer - j];
+}
+
+void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, const Array3& coef_n,
+            double rs, double rmax, double rm, int n_inner, int n_outer, double* rr, Array5& wf_rk) {
+  makexx(rs, rmax, rm, n_inner, n_outer, rr);
+  const int nr = n_inner + n_outer + 1;
+
+  // Radial functions of one channel at every mesh point, (point, n).
+  std::vector<double> R(static_cast<std::size_t>(nr) * ndim);
+  std::vector<double> Rp(R.size()), Rpp(R.size());
+
+  for (int c = 1; c <= ch.nlj; ++c) {
+    const int l = ch.l(c);
+    for (int n = 0; n < ndim; ++n) {
+      for (int p = 1; p <= nr; ++p) {
+        const double r = rr[p - 1];
+        const std::size_t idx = static_cast<std::size_t>(n) * nr + (p - 1);
+        R[idx] = rnl(n, l, b, r);
+        Rp[idx] = ddrrnl(n, l, b, r);
+        Rpp[idx] = d2dr2rnl(n, l, b, r);
+      }
+    }
+    for (int i = 1; i <= ndim; ++i) {
+      for (int p = 1; p <= nr; ++p) {
+        const double r = rr[p - 1];
+        double u_p = 0.0, up_p = 0.0, upp_p = 0.0;
+        double u_n = 0.0, up_n = 0.0, upp_n = 0.0;
+        for (int n = 0; n < ndim; ++n) {
+          const std::size_t idx = static_cast<std::size_t>(n) * nr + (p - 1);
+          const double rn = R[idx], rpn = Rp[idx], rppn = Rpp[idx];
+          const double cp = coef_p(n + 1, i, c);
+          const double cn = coef_n(n + 1, i, c);
+          // u += R C r;  u' += R' r C + R C;  u'' += R'' C r + R' 2C
+          u_p += rn * cp * r;
+          up_p += rpn * r * cp + rn * cp;
+          upp_p += rppn * cp * r + rpn * (2.0 * cp);
+          u_n += rn * cn * r;
+          up_n += rpn * r * cn + rn * cn;
+          upp_n += rppn * cn * r + rpn * (2.0 * cn);
+        }
+        wf_rk(p, 1, i, c, 1) = u_p;
+        wf_rk(p, 2, i, c, 1) = up_p;
+        wf_rk(p, 3, i, c, 1) = upp_p;
+        wf_rk(p, 1, i, c, 2) = u_n;
+        wf_rk(p, 2, i, c, 2) = up_n;
+        wf_rk(p, 3, i, c, 2) = upp_n;
+      }
+    }
+  }
+
+  // Sign convention: u positive at the last mesh point below 1 fm, each
+  // isospin slot on its own.
+  int k = 0;
+  for (int p = 1; p <= nr; ++p)
+    if (rr[p - 1] < 1.0) ++k;
+  if (k < 1) return;
+  for (int q = 1; q <= 2; ++q)
+    for (int c = 1; c <= ch.nlj; ++c)
+      for (int i = 1; i <= ndim; ++i) {
+        if (!(wf_rk(k, 1, i, c, q) < 0.0)) continue;
+        for (int d = 1; d <= 3; ++d)
+          for (int p = 1; p <= nr; ++p) wf_rk(p, d, i, c, q) = -wf_rk(p, d, i, c, q);
+      }
+}
+
+}  // namespace shf

@@ -1,0 +1,80 @@
+#include "basis/potential_matrix.hpp"
+
+#include "basis/densities.hpp"
+#include "basis/fields.hpp"
+#include "basis/node_functions.hpp"
+#include "driver/threads.hpp"
+#include "numerics/gauss.hpp"
+
+namespace shf {
+
+namespace {
+
+constexpr int kNpt = 96;
+
+void potential_block(int l, int jm, int ndim, double b, const double* x, const double* w, const double* u,
+                     const double* ws, Array3& v, int k) {
+  NodeFunctions nf;
+  nf.fill(l, ndim, b, x, kNpt);
+  // C_k = j(j+1) - l(l+1) - 3/4
+  const double j = (jm - 1) * 0.5;
+  const double ck = (j + 1.0) * j - l * (l + 1) - 0.75;
+  double w1[kNpt], w2[kNpt];
+  for (int mu = 0; mu < ndim; ++mu) {
+    for (int nu = 0; nu <= mu; ++nu) {
+      for (int i = 0; i < kNpt; ++i) {
+        const double x2 = x[i] * x[i];
+        // R_nu R_mu x^2 U
+        w1[i] = nf.r(nu, i) * nf.r(mu, i) * x2 * u[i];
+        // R_nu C_k (R_mu x^2 W) / x
+        w2[i] = nf.r(nu, i) * ck * (nf.r(mu, i) * x2 * ws[i]) / x[i];
+      }
+      double v1 = 0, v2 = 0;
+      gaussmain(w1, w, kNpt, v1);
+      gaussmain(w2, w, kNpt, v2);
+      const double val = v1 + v2;
+      v(mu + 1, nu + 1, k) = val;
+      v(nu + 1, mu + 1, k) = val;
+    }
+  }
+}
+
+}  // namespace
+
+void calcvmat(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
+              Array3& vmat_p, Array3& vmat_n) {
+  double x[kNpt], w[kNpt];
+  gausabnew(x, w, 0.0, 25.0, 1.0, kNpt);
+
+  double rhop[kNpt];
+#pragma omp parallel for num_threads(team_size(8)) schedule(static)
+  for (int i = 0; i < kNpt; ++i) {
+    double rn = 0, rt = 0;
+    density_rho(ch, ndim, b, rhomat_p, rhomat_n, x[i], rhop[i], rn, rt);
+  }
+
+  double upc[kNpt], un[kNpt], up[kNpt], wp[kNpt], wn[kNpt];
+#pragma omp parallel for num_threads(team_size(8)) schedule(static)
+  for (int i = 0; i < kNpt; ++i) {
+    potential_u(ch, ndim, b, rhomat_p, rhomat_n, kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
+    potential_w(ch, ndim, b, rhomat_p, rhomat_n, x[i], wp[i], wn[i]);
+  }
+
+  enable_nesting();
+  const int inner = inner_team_size(4, 2);
+#pragma omp parallel sections num_threads(team_size(2))
+  {
+#pragma omp section
+    {
+#pragma omp parallel for num_threads(inner) schedule(static)
+      for (int k = 1; k <= ch.nlj; ++k) potential_block(ch.l(k), ch.jm(k), ndim, b, x, w, upc, wp, vmat_p, k);
+    }
+#pragma omp section
+    {
+#pragma omp parallel for num_threads(inner) schedule(static)
+      for (int k = 1; k <= ch.nlj; ++k) potential_block(ch.l(k), ch.jm(k), ndim, b, x, w, un, wn, vmat_n, k);
+    }
+  }
+}
+
+}  // namespace shf

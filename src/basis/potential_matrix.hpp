@@ -1,0 +1,13 @@
+#pragma once
+// Mean-field matrix per channel: central field (with Coulomb for protons)
+// plus the spin-orbit term.
+#include "driver/channels.hpp"
+#include "numerics/farray.hpp"
+
+namespace shf {
+
+// V_q(mu+1, nu+1, k) = int r^2 dr R_mu R_nu [U_q + C_k W_q / r].
+void calcvmat(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
+              Array3& vmat_p, Array3& vmat_n);
+
+}  // namespace shf

@@ -1,0 +1,38 @@
+// Oscillator-basis stage: n self-consistent iterations in the oscillator basis.
+#include "basis/energies.hpp"
+#include "basis/kinetic.hpp"
+#include "basis/levels.hpp"
+#include "basis/potential_matrix.hpp"
+#include "driver/blocks.hpp"
+#include "driver/channels.hpp"
+#include "driver/run_log.hpp"
+#include "driver/set_inirhox.hpp"
+#include "driver/stages.hpp"
+
+namespace shf {
+
+void oscillator_stage(const RunSettings& rs, RunArrays& a, OutputFile& log, double& ehf, double& er) {
+  const ChannelTable ch = standard_channels();
+  const int ndim = rs.ndim;
+  const double b = rs.b;
+  const double mixing = 0.5;
+
+  set_inirhox("72Ge", ch.nlj, ndim, a.occ_p, a.occ_n, number.A);
+  a.rhomat_p = a.occ_p;
+  a.rhomat_n = a.occ_n;
+  calcfree(ch, ndim, b, a.tfree_p, a.tfree_n);
+  calckine(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n);
+  calcvmat(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n);
+
+  for (int iter = 1; iter <= rs.n; ++iter) {
+    updaterho(ch.nlj, ndim, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, mixing, a.rhomat_p, a.rhomat_n);
+    calckine(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n);
+    calcvmat(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n);
+    splevel(ch.nlj, ndim, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, a.esp_p, a.coef_p, a.esp_n, a.coef_n);
+    hfenergy(ch, ndim, a.occ_p, a.occ_n, a.rhomat_p, a.rhomat_n, a.tfree_p, a.tfree_n, a.esp_p, a.esp_n, ehf);
+    rearrange(ch, ndim, b, a.rhomat_p, a.rhomat_n, er);
+    write_log(log, iter, ehf, er);
+  }
+}
+
+}  // namespace shf

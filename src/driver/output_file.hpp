@@ -1,0 +1,30 @@
+#pragma once
+// A text file written line by line. Every write and the close are checked:
+// a failure names the file and ends the run with a non-zero status.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace shf {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  // Creates the file, or truncates an existing one.
+  void open(const std::string& name);
+  void line(std::string_view text);
+  void close();
+  bool is_open() const { return f_ != nullptr; }
+  const std::string& name() const { return name_; }
+
+ private:
+  [[noreturn]] void fail(const char* what);
+  std::FILE* f_ = nullptr;
+  std::string name_;
+};
+
+}  // namespace shf

@@ -1,0 +1,64 @@
+#include "driver/run.hpp"
+
+#include <string>
+#include <vector>
+
+#include "driver/blocks.hpp"
+#include "driver/command_line.hpp"
+#include "driver/header.hpp"
+#include "driver/output_file.hpp"
+#include "driver/run_arrays.hpp"
+#include "driver/run_log.hpp"
+#include "driver/skyrme_params.hpp"
+#include "driver/stages.hpp"
+#include "driver/stop.hpp"
+
+namespace shf {
+
+int main_72ge(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  Refusal refusal;
+  const auto settings = parse_command_line(args, refusal);
+  if (!settings) {
+    for (const std::string& line : refusal.stdout_lines) print_line(line);
+    return refusal.status;
+  }
+  const RunSettings& rs = *settings;
+  coulomb_onoff.coulomb = rs.coulomb;
+  coulomb_onoff.exchange = rs.exchange;
+  skyrme_params(rs.force, skyrme_parameter);
+
+  OutputFile result, log;
+  result.open(rs.result_file);
+  log.open(rs.log_file);
+  for (const std::string& line : header_run_lines(rs, mass, skyrme_parameter)) result.line(line);
+  log.line(kLogHeader);
+  timestamp("HOWF basis expansion start");
+  for (const std::string& line : header_oscillator_lines(rs)) result.line(line);
+
+  RunArrays a;
+  allocate_run_arrays(rs.ndim, a);
+  double ehf = 0.0, er = 0.0;
+  oscillator_stage(rs, a, log, ehf, er);
+
+  if (rs.m < 1) {
+    write_oscillator_tables(rs, a, ehf, er, result);
+    result.close();
+    timestamp("----Normal termination.----");
+    log.close();
+    return 0;
+  }
+
+  timestamp("RungeKutta integrate start");
+  for (const std::string& line : header_coordinate_lines(rs.m)) result.line(line);
+  log.line("");
+  allocate_wave_functions(a);
+  const double upper = coordinate_stage(rs, a, log, ehf, er);
+  write_coordinate_tables(rs, a, upper, ehf, er, result);
+  result.close();
+  log.close();
+  timestamp("----Normal termination.----");
+  return 0;
+}
+
+}  // namespace shf

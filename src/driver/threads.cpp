@@ -1,0 +1,21 @@
+#include "driver/threads.hpp"
+
+#include <omp.h>
+
+#include <algorithm>
+
+namespace shf {
+
+namespace {
+// The OpenMP thread limit of the calling thread: the number of processors
+// unless OMP_NUM_THREADS or omp_set_num_threads says otherwise.
+int limit() { return std::max(1, omp_get_max_threads()); }
+}  // namespace
+
+int team_size(int wanted) { return std::max(1, std::min(wanted, limit())); }
+
+int inner_team_size(int wanted, int outer) { return std::max(1, std::min(wanted, limit() / std::max(1, outer))); }
+
+void enable_nesting() { omp_set_max_active_levels(2); }
+
+}  // namespace shf

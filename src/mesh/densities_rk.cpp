@@ -1,0 +1,196 @@
+#include "mesh/densities_rk.hpp"
+
+#include <algorithm>
+
+#include "driver/blocks.hpp"
+#include "driver/stop.hpp"
+
+namespace shf {
+
+namespace {
+
+enum Kind { kRho = 0, kTau = 1, kJ = 2, kDdrrho = 3, kLaprho = 4, kDivj = 5 };
+
+// Spin-orbit factor j(j+1) - l(l+1) - 3/4 of a channel.
+double so_factor(int jm, int l) {
+  const double j = (jm - 1) * 0.5;
+  const double dl = l;
+  return j * (j + 1.0) - dl * (dl + 1.0) - 0.75;
+}
+
+// Contribution of one level (u, u', u'' at radius r) to the density of the
+// given kind, before the occupation weight.
+inline double level_term(int kind, double r, double u, double up, double upp, int l, double kappa,
+                         double pi) {
+  // phi = u/r, phi' = (u' r - u)/r^2, phi'' = (u'' r^3 - 2 r^2 u' + 2 r u)/r^4
+  switch (kind) {
+    case kRho:
+      // u^2 / (4 pi r^2)
+      return u * u / (4.0 * pi * r * r);
+    case kTau: {
+      const double phip = (up * r - u) / (r * r);
+      const double ll1 = static_cast<double>(l * (l + 1));
+      // [phi'^2 + l(l+1) u^2 / r^4] / (4 pi)
+      return (phip * phip + ll1 * u * u / (r * r * r * r)) / (4.0 * pi);
+    }
+    case kJ:
+      // kappa u^2 / (4 pi r^3)
+      return kappa * u * u / (4.0 * pi * r * r * r);
+    case kDdrrho: {
+      const double phi = u / r;
+      const double phip = (up * r - u) / (r * r);
+      // 2 phi phi' / (4 pi)
+      return 2.0 * phi * phip / (4.0 * pi);
+    }
+    case kLaprho: {
+      const double phi = u / r;
+      const double phip = (up * r - u) / (r * r);
+      const double phipp = (upp * r * r * r - 2.0 * r * r * up + 2.0 * r * u) / (r * r * r * r);
+      // [2 r phi phi'' + 4 phi phi' + 2 r phi'^2] / (4 pi r)
+      return (2.0 * r * phi * phipp + 4.0 * phi * phip + 2.0 * r * phip * phip) / (4.0 * pi * r);
+    }
+    default: {
+      const double phi = u / r;
+      const double phip = (up * r - u) / (r * r);
+      // kappa (phi^2 + 2 r phi phi') / (4 pi r^2)
+      return kappa * (phi * phi + 2.0 * r * phi * phip) / (4.0 * pi * r * r);
+    }
+  }
+}
+
+// Sum over channels (outer) and levels (inner) of w * term, w = occ(i,i,ch) * (2j+1).
+double mesh_sum(const MeshWaves& w, int kind, int k, const Array3& occ, int iso) {
+  const double pi = constant.pi;
+  const double r = w.rr[k - 1];
+  double s = 0.0;
+  for (int c = 1; c <= w.ch.nlj; ++c) {
+    const int l = w.ch.l(c);
+    const int jm = w.ch.jm(c);
+    const double kappa = so_factor(jm, l);
+    for (int i = 1; i <= w.ndim; ++i) {
+      const double wt = occ(i, i, c) * jm;
+      const double u = w.wf_rk(k, 1, i, c, iso);
+      const double up = w.wf_rk(k, 2, i, c, iso);
+      const double upp = w.wf_rk(k, 3, i, c, iso);
+      s += wt * level_term(kind, r, u, up, upp, l, kappa, pi);
+    }
+  }
+  return s;
+}
+
+void density_sub(const MeshWaves& w, int kind, int k, double& p, double& n, double& t) {
+  p = mesh_sum(w, kind, k, w.occ_p, 1);
+  n = mesh_sum(w, kind, k, w.occ_n, 2);
+  t = p + n;
+}
+
+const char* const kFatal[6] = {
+    "Input r is bigger than rr(nr) in density_rho_RK.",
+    "Input r is bigger than rr(nr) in density_tau_RK.",
+    "Input r is bigger than rr(nr) in density_J_RK.",
+    "Input r is bigger than rr(nr) in density_ddrrho_RK.",
+    "Input r is bigger than rr(nr) in density_laprho_RK.",
+    "Input r is bigger than rr(nr) in density_divJ_RK.",
+};
+
+// Mesh-point values, from the table when one is attached.
+void sub_values(const MeshWaves& w, int kind, int k, double f[3]) {
+  if (w.table != nullptr) {
+    for (int c = 0; c < 3; ++c) f[c] = w.table->value(kind, c, k);
+  } else {
+    density_sub(w, kind, k, f[0], f[1], f[2]);
+  }
+}
+
+// Three-point Lagrange interpolation around the nearest mesh point.
+void density_rk(const MeshWaves& w, int kind, double r, double& p, double& n, double& t) {
+  const int nr = w.nr;
+  const double* rr = w.rr;
+  if (r > rr[nr - 1]) fatal_message(kFatal[kind]);
+
+  // e = number of mesh points below r (the mesh is ascending).
+  const int e = static_cast<int>(std::lower_bound(rr, rr + nr, r) - rr);
+  // Nearest point; a tie goes to the lower one. e = 0 means r <= rr(1).
+  int k = e;
+  if (e >= 1 && r - rr[e - 1] > rr[e] - r) k = e + 1;
+
+  // Points 1 and 2 enter only rho and J.
+  const int low = (kind == kRho || kind == kJ) ? 1 : 3;
+  int i1;
+  if (k <= low)
+    i1 = low;
+  else if (k < nr - 1)
+    i1 = k - 1;
+  else
+    i1 = nr - 2;
+  const int i2 = i1 + 1, i3 = i1 + 2;
+
+  const double x1 = rr[i1 - 1], x2 = rr[i2 - 1], x3 = rr[i3 - 1];
+  const double L1 = (r - x2) * (r - x3) / ((x1 - x2) * (x1 - x3));
+  const double L2 = (r - x1) * (r - x3) / ((x2 - x1) * (x2 - x3));
+  const double L3 = (r - x1) * (r - x2) / ((x3 - x1) * (x3 - x2));
+
+  double f1[3], f2[3], f3[3];
+  sub_values(w, kind, i1, f1);
+  sub_values(w, kind, i2, f2);
+  sub_values(w, kind, i3, f3);
+  p = L1 * f1[0] + L2 * f2[0] + L3 * f3[0];
+  n = L1 * f1[1] + L2 * f2[1] + L3 * f3[1];
+  t = L1 * f1[2] + L2 * f2[2] + L3 * f3[2];
+}
+
+}  // namespace
+
+void density_rho_sub(const MeshWaves& w, int k, double& p, double& n, double& t) {
+  density_sub(w, kRho, k, p, n, t);
+}
+void density_tau_sub(const MeshWaves& w, int k, double& p, double& n, double& t) {
+  density_sub(w, kTau, k, p, n, t);
+}
+void density_j_sub(const MeshWaves& w, int k, double& p, double& n, double& t) {
+  density_sub(w, kJ, k, p, n, t);
+}
+void density_ddrrho_sub(const MeshWaves& w, int k, double& p, double& n, double& t) {
+  density_sub(w, kDdrrho, k, p, n, t);
+}
+void density_laprho_sub(const MeshWaves& w, int k, double& p, double& n, double& t) {
+  density_sub(w, kLaprho, k, p, n, t);
+}
+void density_divj_sub(const MeshWaves& w, int k, double& p, double& n, double& t) {
+  density_sub(w, kDivj, k, p, n, t);
+}
+
+void density_rho_rk(const MeshWaves& w, double r, double& p, double& n, double& t) {
+  density_rk(w, kRho, r, p, n, t);
+}
+void density_tau_rk(const MeshWaves& w, double r, double& p, double& n, double& t) {
+  density_rk(w, kTau, r, p, n, t);
+}
+void density_j_rk(const MeshWaves& w, double r, double& p, double& n, double& t) {
+  density_rk(w, kJ, r, p, n, t);
+}
+void density_ddrrho_rk(const MeshWaves& w, double r, double& p, double& n, double& t) {
+  density_rk(w, kDdrrho, r, p, n, t);
+}
+void density_laprho_rk(const MeshWaves& w, double r, double& p, double& n, double& t) {
+  density_rk(w, kLaprho, r, p, n, t);
+}
+void density_divj_rk(const MeshWaves& w, double r, double& p, double& n, double& t) {
+  density_rk(w, kDivj, r, p, n, t);
+}
+
+void fill_mesh_density_table(const MeshWaves& w, MeshDensityTable& table) {
+  table.nr = w.nr;
+  table.v.assign(static_cast<std::size_t>(w.nr) * 18, 0.0);
+  for (int k = 1; k <= w.nr; ++k)
+    for (int kind = 0; kind < 6; ++kind) {
+      double p, n, t;
+      density_sub(w, kind, k, p, n, t);
+      const std::size_t base = (static_cast<std::size_t>(k - 1) * 6 + kind) * 3;
+      table.v[base] = p;
+      table.v[base + 1] = n;
+      table.v[base + 2] = t;
+    }
+}
+
+}  // namespace shf

@@ -1,0 +1,39 @@
+#pragma once
+// Local densities from the wave functions tabulated on the mesh: exact values
+// at a mesh point (_sub) and three-point Lagrange interpolation at any radius
+// (_rk). Each routine returns proton, neutron and total values.
+#include <vector>
+
+#include "mesh/mesh_context.hpp"
+
+namespace shf {
+
+// Mesh point k (1 <= k <= nr).
+void density_rho_sub(const MeshWaves& w, int k, double& p, double& n, double& t);
+void density_tau_sub(const MeshWaves& w, int k, double& p, double& n, double& t);
+void density_j_sub(const MeshWaves& w, int k, double& p, double& n, double& t);
+void density_ddrrho_sub(const MeshWaves& w, int k, double& p, double& n, double& t);
+void density_laprho_sub(const MeshWaves& w, int k, double& p, double& n, double& t);
+void density_divj_sub(const MeshWaves& w, int k, double& p, double& n, double& t);
+
+// Any radius 0 <= r <= rr(nr); beyond the last point a fatal stop.
+void density_rho_rk(const MeshWaves& w, double r, double& p, double& n, double& t);
+void density_tau_rk(const MeshWaves& w, double r, double& p, double& n, double& t);
+void density_j_rk(const MeshWaves& w, double r, double& p, double& n, double& t);
+void density_ddrrho_rk(const MeshWaves& w, double r, double& p, double& n, double& t);
+void density_laprho_rk(const MeshWaves& w, double r, double& p, double& n, double& t);
+void density_divj_rk(const MeshWaves& w, double r, double& p, double& n, double& t);
+
+// The six mesh-point densities at every mesh point, filled by the _sub routines.
+struct MeshDensityTable {
+  int nr = 0;
+  // value(kind, comp, k): kind 0..5 = rho, tau, j, ddrrho, laprho, divj;
+  // comp 0..2 = proton, neutron, total; k = 1 ... nr.
+  std::vector<double> v;
+  double value(int kind, int comp, int k) const { return v[(static_cast<std::size_t>(k - 1) * 6 + kind) * 3 + comp]; }
+};
+
+// Fills the table from the mesh-point routines (w.table is ignored).
+void fill_mesh_density_table(const MeshWaves& w, MeshDensityTable& table);
+
+}  // namespace shf

@@ -1,0 +1,73 @@
+#include "mesh/energies_rk.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "driver/blocks.hpp"
+#include "driver/stop.hpp"
+#include "driver/threads.hpp"
+#include "mesh/densities_rk.hpp"
+#include "numerics/gauss.hpp"
+
+namespace shf {
+
+namespace {
+
+constexpr int kNpt = 96;
+
+// The 96-point rule on [0, min(rr(nr), 25)], with the routine's warning when
+// the mesh ends short of 25 fm.
+void energy_rule(const MeshWaves& w, const char* warning, double* x, double* wt) {
+  if (w.rr[w.nr - 1] < 25.0) print_message(warning);
+  gausabnew(x, wt, 0.0, std::min(w.rr[w.nr - 1], 25.0), 1.0, kNpt);
+}
+
+}  // namespace
+
+void hfenergy_rk(const MeshWaves& w, const Array3& esp_rk, double& e_hf) {
+  double x[kNpt], wt[kNpt], g[kNpt];
+  energy_rule(w, "Upper-end of integration is adjusted in HFenergy_RK.", x, wt);
+  const double pi = constant.pi, hc = constant.hbarc;
+#pragma omp parallel for num_threads(team_size(8)) schedule(static)
+  for (int i = 0; i < kNpt; ++i) {
+    double tp = 0, tn = 0, tt = 0;
+    density_tau_rk(w, x[i], tp, tn, tt);
+    // (tau_p/2m_p + tau_n/2m_n) 4 pi x^2 (hbar c)^2
+    g[i] = (tp / (2.0 * mass.mp) + tn / (2.0 * mass.mn)) * (4.0 * pi * (x[i] * x[i]) * (hc * hc));
+  }
+  double t = 0.0;
+  gaussmain(g, wt, kNpt, t);
+  double s = 0.0;
+  for (int ich = 1; ich <= w.ch.nlj; ++ich) {
+    const double jm = w.ch.jm(ich);
+    for (int i = 1; i <= w.ndim; ++i) {
+      s = s + esp_rk(i, ich, 1) * jm * w.occ_p(i, i, ich);
+      s = s + esp_rk(i, ich, 2) * jm * w.occ_n(i, i, ich);
+    }
+  }
+  e_hf = 0.5 * ((1.0 - 1.0 / number.A) * t + s);
+}
+
+void rearrange_rk(const MeshWaves& w, double& e_r) {
+  double x[kNpt], wt[kNpt], g[kNpt];
+  energy_rule(w, "Upper-end of integration is adjusted in rearrange_RK.", x, wt);
+  const SkyrmeParameter& p = skyrme_parameter;
+  const double pi = constant.pi;
+#pragma omp parallel for num_threads(team_size(8)) schedule(static)
+  for (int i = 0; i < kNpt; ++i) {
+    double rp = 0, rn = 0, rho = 0;
+    density_rho_rk(w, x[i], rp, rn, rho);
+    if (rp < 1e-25 || rn < 1e-25 || rho < 1e-25) {
+      g[i] = 0.0;
+    } else {
+      // 4 pi x^2 rho^alpha [(2 + x3) rho^2 - (1 + 2 x3)(rho_p^2 + rho_n^2)]
+      g[i] = 4.0 * pi * (x[i] * x[i]) * std::pow(rho, p.alpha) *
+             ((2.0 + p.x3) * (rho * rho) - (1.0 + 2.0 * p.x3) * (rp * rp + rn * rn));
+    }
+  }
+  double integral = 0.0;
+  gaussmain(g, wt, kNpt, integral);
+  e_r = -0.020833333333333332 * p.t3 * p.alpha * integral;
+}
+
+}  // namespace shf

@@ -1,0 +1,170 @@
+#include "mesh/fields_rk.hpp"
+
+#include <cmath>
+
+#include "basis/coulomb.hpp"
+#include "driver/blocks.hpp"
+#include "driver/stop.hpp"
+#include "mesh/densities_rk.hpp"
+
+namespace shf {
+
+namespace {
+
+const SkyrmeParameter& sp() { return skyrme_parameter; }
+
+// B1 = [(2 + x1) t1 + (2 + x2) t2] / 8
+double coef_b1() { return ((2.0 + sp().x1) * sp().t1 + (2.0 + sp().x2) * sp().t2) / 8.0; }
+// B2 = [(1 + 2 x1) t1 - (1 + 2 x2) t2] / 8
+double coef_b2() {
+  return ((1.0 + 2.0 * sp().x1) * sp().t1 - (1.0 + 2.0 * sp().x2) * sp().t2) / 8.0;
+}
+// C1 = [(2 + x2) t2 - 3 (2 + x1) t1] / 16
+double coef_c1() { return ((2.0 + sp().x2) * sp().t2 - 3.0 * (2.0 + sp().x1) * sp().t1) / 16.0; }
+// C2 = [3 (1 + 2 x1) t1 + (1 + 2 x2) t2] / 16
+double coef_c2() {
+  return (3.0 * (1.0 + 2.0 * sp().x1) * sp().t1 + (1.0 + 2.0 * sp().x2) * sp().t2) / 16.0;
+}
+// (hbar c)^2 / (2 m_q)
+double kappa_hbar(double mq) { return constant.hbarc * constant.hbarc / (2.0 * mq); }
+
+// Densities entering the central potential at one radius.
+struct CentralDensities {
+  double rho_p, rho_n, rho;
+  double tau_p, tau_n, tau;
+  double lap_p, lap_n, lap;
+  double divj_p, divj_n, divj;
+};
+
+void central_densities(const MeshWaves& w, double r, CentralDensities& d) {
+  density_rho_rk(w, r, d.rho_p, d.rho_n, d.rho);
+  density_tau_rk(w, r, d.tau_p, d.tau_n, d.tau);
+  density_laprho_rk(w, r, d.lap_p, d.lap_n, d.lap);
+  density_divj_rk(w, r, d.divj_p, d.divj_n, d.divj);
+}
+
+// Nuclear central potential of isospin q (rho_q, tau_q, lap_q, divj_q):
+// U = (t0/2) [(2 + x0) rho - (1 + 2 x0) rho_q]
+//   + (t3/24) [(2 + x3)(2 + a) rho^(a+1)     (1/24 held as 0.041666666666666664)
+//              - (1 + 2 x3) (2 rho^a rho_q + a rho^(a-1) (rho_p^2 + rho_n^2))]
+//   + B1 tau - B2 tau_q + C1 lap + C2 lap_q - (W0/2) (divJ + divJ_q)
+// and 0 where rho < 1e-100.
+double u_nuclear(const CentralDensities& d, double rho_q, double tau_q, double lap_q,
+                 double divj_q) {
+  const double rho = d.rho;
+  if (rho < 1e-100) return 0.0;
+  const SkyrmeParameter& s = sp();
+  const double a = s.alpha;
+  const double pow_a1 = std::pow(rho, a + 1.0);
+  const double pow_a = std::pow(rho, a);
+  const double pow_am1 = std::pow(rho, a - 1.0);
+  return s.t0 / 2.0 * ((2.0 + s.x0) * rho - (1.0 + 2.0 * s.x0) * rho_q) +
+         s.t3 * 0.041666666666666664 *
+             ((2.0 + s.x3) * (2.0 + a) * pow_a1 -
+              (1.0 + 2.0 * s.x3) *
+                  (2.0 * pow_a * rho_q + a * pow_am1 * (d.rho_p * d.rho_p + d.rho_n * d.rho_n))) +
+         coef_b1() * d.tau - coef_b2() * tau_q + coef_c1() * d.lap + coef_c2() * lap_q -
+         s.W0 / 2.0 * (d.divj + divj_q);
+}
+
+// Coulomb potential at r, or 0 with the Coulomb switch off.
+double coulomb_at(const CoulombSource& c, double r, double rho_p) {
+  if (coulomb_onoff.coulomb != 1) return 0.0;
+  double vc, vdir, vex;
+  coulomb(c.npt, c.xg, c.wg, c.rhop_g, r, rho_p, vc, vdir, vex);
+  return vc;
+}
+
+double with_coulomb(double vc, double u) { return coulomb_onoff.coulomb == 1 ? vc + u : u; }
+
+}  // namespace
+
+void potential_up_rk(const MeshWaves& w, const CoulombSource& c, double r, double& up,
+                     double& up_nuc) {
+  CentralDensities d;
+  central_densities(w, r, d);
+  const double vc = coulomb_at(c, r, d.rho_p);
+  const double u = u_nuclear(d, d.rho_p, d.tau_p, d.lap_p, d.divj_p);
+  up = with_coulomb(vc, u);
+  up_nuc = u;
+}
+
+void potential_un_rk(const MeshWaves& w, double r, double& un) {
+  CentralDensities d;
+  central_densities(w, r, d);
+  un = u_nuclear(d, d.rho_n, d.tau_n, d.lap_n, d.divj_n);
+}
+
+void potential_u_rk(const MeshWaves& w, const CoulombSource& c, double r, double& up, double& un,
+                    double& up_nuc) {
+  CentralDensities d;
+  central_densities(w, r, d);
+  const double vc = coulomb_at(c, r, d.rho_p);
+  const double u_p = u_nuclear(d, d.rho_p, d.tau_p, d.lap_p, d.divj_p);
+  const double u_n = u_nuclear(d, d.rho_n, d.tau_n, d.lap_n, d.divj_n);
+  up = with_coulomb(vc, u_p);
+  un = u_n;
+  up_nuc = u_p;
+}
+
+// W_q = (W0/2) (drho/dr + drho_q/dr) + ((t1 - t2)/8) J_q - ((t1 x1 + t2 x2)/8) J
+void potential_w_rk(const MeshWaves& w, double r, double& wp, double& wn) {
+  double dp, dn, dt, jp, jn, jt;
+  density_ddrrho_rk(w, r, dp, dn, dt);
+  density_j_rk(w, r, jp, jn, jt);
+  const SkyrmeParameter& s = sp();
+  const double a = s.W0 / 2.0;
+  const double b = (s.t1 - s.t2) / 8.0;
+  const double c = (s.t1 * s.x1 + s.t2 * s.x2) / 8.0;
+  wp = a * (dt + dp) + b * jp - c * jt;
+  wn = a * (dt + dn) + b * jn - c * jt;
+}
+
+// f_q = kappa_hbar(q) (1 - 1/A) + B1 rho - B2 rho_q
+void kinefact_rk(const MeshWaves& w, double r, double& fp, double& fn) {
+  double rp, rn, rt;
+  density_rho_rk(w, r, rp, rn, rt);
+  const double cm = 1.0 - 1.0 / static_cast<double>(number.A);
+  const double b1 = coef_b1(), b2 = coef_b2();
+  fp = kappa_hbar(mass.mp) * cm + b1 * rt - b2 * rp;
+  fn = kappa_hbar(mass.mn) * cm + b1 * rt - b2 * rn;
+}
+
+// df_q/dr = B1 drho/dr - B2 drho_q/dr
+void ddrkinef_rk(const MeshWaves& w, double r, double& dfp, double& dfn) {
+  double dp, dn, dt;
+  density_ddrrho_rk(w, r, dp, dn, dt);
+  const double b1 = coef_b1(), b2 = coef_b2();
+  dfp = b1 * dt - b2 * dp;
+  dfn = b1 * dt - b2 * dn;
+}
+
+// m*_q = (hbar c)^2 / (kappa_hbar(q) + B1 rho - B2 rho_q) * 0.5
+void mstar_rk(const MeshWaves& w, double r, double& mp, double& mn) {
+  double rp, rn, rt;
+  density_rho_rk(w, r, rp, rn, rt);
+  const double hc2 = constant.hbarc * constant.hbarc;
+  const double b1 = coef_b1(), b2 = coef_b2();
+  mp = hc2 / (kappa_hbar(mass.mp) + b1 * rt - b2 * rp) * 0.5;
+  mn = hc2 / (kappa_hbar(mass.mn) + b1 * rt - b2 * rn) * 0.5;
+}
+
+void mesh_fields_at(const MeshWaves& w, const CoulombSource& c, int ii, double r, double& U,
+                    double& W, double& f, double& fp) {
+  double other, other2;
+  if (ii == 1) {
+    potential_up_rk(w, c, r, U, other);
+    potential_w_rk(w, r, W, other);
+    kinefact_rk(w, r, f, other);
+    ddrkinef_rk(w, r, fp, other2);
+  } else if (ii == 2) {
+    potential_un_rk(w, r, U);
+    potential_w_rk(w, r, other, W);
+    kinefact_rk(w, r, other, f);
+    ddrkinef_rk(w, r, other2, fp);
+  } else {
+    fatal_message("Wrong ii in alphabeta.");
+  }
+}
+
+}  // namespace shf

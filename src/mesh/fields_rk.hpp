@@ -1,0 +1,26 @@
+#pragma once
+// Skyrme mean fields at any radius of the mesh, from interpolated densities.
+#include "mesh/mesh_context.hpp"
+
+namespace shf {
+
+// U_p with Coulomb, U_p without Coulomb.
+void potential_up_rk(const MeshWaves& w, const CoulombSource& c, double r, double& up, double& up_nuc);
+// U_n.
+void potential_un_rk(const MeshWaves& w, double r, double& un);
+// U_p with Coulomb, U_n, U_p without Coulomb.
+void potential_u_rk(const MeshWaves& w, const CoulombSource& c, double r, double& up, double& un,
+                    double& up_nuc);
+void potential_w_rk(const MeshWaves& w, double r, double& wp, double& wn);
+void kinefact_rk(const MeshWaves& w, double r, double& fp, double& fn);
+void ddrkinef_rk(const MeshWaves& w, double r, double& dfp, double& dfn);
+void mstar_rk(const MeshWaves& w, double r, double& mp, double& mn);
+
+// The fields of one isospin (ii = 1 protons, 2 neutrons) that the radial
+// equation needs at r, evaluated in the order central potential (with
+// Coulomb for protons), spin-orbit form factor, hbar^2/2m*, its derivative.
+// Any other ii is a fatal stop ("Wrong ii in alphabeta.").
+void mesh_fields_at(const MeshWaves& w, const CoulombSource& c, int ii, double r, double& U,
+                    double& W, double& f, double& fp);
+
+}  // namespace shf

@@ -1,0 +1,34 @@
+#pragma once
+// Read-only views shared by the coordinate-space routines: the occupied
+// levels tabulated on the radial mesh, and the Coulomb source.
+#include "driver/channels.hpp"
+#include "numerics/farray.hpp"
+
+namespace shf {
+
+struct MeshDensityTable;  // densities at every mesh point (mesh/densities_rk.hpp)
+
+// (nlj, jmult, llist, ndim, occ_p, occ_n, nr, rr, wf_rk) of the routines.
+struct MeshWaves {
+  const ChannelTable& ch;
+  int ndim;
+  const Array3& occ_p;  // (ndim, ndim, nlj); only the diagonal is read
+  const Array3& occ_n;
+  int nr;
+  const double* rr;     // rr[0] ... rr[nr-1]: mesh point k at rr[k-1]
+  const Array5& wf_rk;  // (nr, 3, ndim, nlj, 2)
+  // When set, the mesh-point densities are read from this table instead of
+  // being summed afresh; the table holds exactly the values the mesh-point
+  // routines return, so every result is the same to the bit.
+  const MeshDensityTable* table = nullptr;
+};
+
+// (npt, xg, wg, rhop_g): Gauss nodes, weights and proton density at the nodes.
+struct CoulombSource {
+  int npt;
+  const double* xg;
+  const double* wg;
+  const double* rhop_g;
+};
+
+}  // namespace shf

@@ -1,0 +1,90 @@
+#include "mesh/radial_equation.hpp"
+
+#include "driver/stop.hpp"
+#include "mesh/fields_rk.hpp"
+
+namespace shf {
+
+void alphabeta(const RkContext& ctx, double r, double& alpha, double& beta) {
+  // The fields are taken at r itself; only the divisor avoids r = 0.
+  const double rd = (r == 0.0) ? 1.0e-30 : r;
+
+  if (ctx.ii != 1 && ctx.ii != 2) fatal_message("Wrong ii in alphabeta.");
+  double U, W, f, fp;
+  if (ctx.fields != nullptr)
+    ctx.fields->at(ctx.ii, r, U, W, f, fp);
+  else
+    mesh_fields_at(ctx.w, ctx.c, ctx.ii, r, U, W, f, fp);
+
+  const int l = ctx.w.ch.l(ctx.ich);
+  // j = (2j+1 - 1) * 0.5;  kappa = j(j+1) - l(l+1) - 3/4 with l(l+1) an integer
+  const double j = (ctx.w.ch.jm(ctx.ich) - 1) * 0.5;
+  const double kappa = j * (j + 1.0) - static_cast<double>(l * (l + 1)) - 0.75;
+
+  // alpha = ((((l f (l+1)) / r^2 + U) + f'/r) + kappa W / r - e) / f
+  double s = (static_cast<double>(l) * f * static_cast<double>(l + 1)) / (rd * rd);
+  s = s + U;
+  s = s + (1.0 / rd) * fp;
+  s = s + (kappa / rd) * W;
+  s = s - ctx.e;
+  alpha = s / f;
+  beta = -(fp / f);
+}
+
+void derivs(const RkContext& ctx, double r, const double y[2], double dydr[2]) {
+  double alpha, beta;
+  alphabeta(ctx, r, alpha, beta);
+  dydr[0] = y[1];
+  dydr[1] = alpha * y[0] + beta * y[1];
+}
+
+void rk4(const RkContext& ctx, const double* y, const double* dydx, int n, double x, double h,
+         double* yout, DerivsFn derivs_fn) {
+  constexpr int kMax = 50;
+  double yt[kMax] = {}, dyt[kMax], dym[kMax];
+  const double hh = 0.5 * h;
+  const double h6 = h / 6.0;
+  const double xh = x + hh;
+
+  for (int i = 0; i < n; ++i) yt[i] = y[i] + hh * dydx[i];
+  derivs_fn(ctx, xh, yt, dyt);
+  for (int i = 0; i < n; ++i) yt[i] = y[i] + hh * dyt[i];
+  derivs_fn(ctx, xh, yt, dym);
+  for (int i = 0; i < n; ++i) {
+    yt[i] = y[i] + h * dym[i];
+    dym[i] = dyt[i] + dym[i];
+  }
+  derivs_fn(ctx, x + h, yt, dyt);
+  // yout = y + h/6 ((dydx + dyt) + 2 dym)
+  for (int i = 0; i < n; ++i) yout[i] = y[i] + h6 * ((dydx[i] + dyt[i]) + 2.0 * dym[i]);
+}
+
+void rkdumb(const RkContext& ctx, double x1, double x2, int nstep, const double vstart[2],
+            DerivsFn derivs_fn, double* xx, double* y) {
+  const int ld = nstep + 1;  // leading dimension of y
+  double v[2] = {vstart[0], vstart[1]};
+  double dv[2];
+  xx[0] = x1;
+  y[0] = v[0];
+  y[ld] = v[1];
+  double x = x1;
+  const double h = (x2 - x1) / static_cast<double>(nstep);
+
+  for (int k = 1; k <= nstep; ++k) {
+    derivs_fn(ctx, x, v, dv);
+    rk4(ctx, v, dv, 2, x, h, v, derivs_fn);
+    if (x + h == x) print_message("stepsize not significant in rkdumb");
+    // x accumulated step by step
+    x = x + h;
+    xx[k] = x;
+    y[k] = v[0];
+    y[k + ld] = v[1];
+    // u'' at the start of step k
+    y[(k - 1) + 2 * ld] = dv[1];
+  }
+  // last u'' at the exact end point
+  derivs_fn(ctx, x2, v, dv);
+  y[nstep + 2 * ld] = dv[1];
+}
+
+}  // namespace shf

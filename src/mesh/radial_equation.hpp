@@ -1,0 +1,64 @@
+#pragma once
+// Radial Hartree-Fock equation of one level with a position-dependent
+// effective mass, written as a first-order system for y = (u, du/dr),
+// u = r R(r):  u'' = alpha u + beta u',
+//   alpha = (l(l+1) f/r^2 + U + f'/r + kappa W/r - e) / f,  beta = -f'/f,
+// and its fixed-step classical fourth-order Runge-Kutta integration.
+#include "mesh/mesh_context.hpp"
+
+namespace shf {
+
+// The mean fields of one isospin at a radius: U (with Coulomb for protons),
+// the spin-orbit form factor W, f = hbar^2/2m* and f' = df/dr.
+// An installed source replaces the fields computed from the mesh; it must be
+// safe to call concurrently when the integrations run on several threads.
+struct FieldSource {
+  virtual void at(int ii, double r, double& U, double& W, double& f, double& fp) const = 0;
+  virtual ~FieldSource() = default;
+};
+
+// Everything the right-hand side needs: wave functions and Coulomb source
+// of the mean fields, isospin ii (1 protons, 2 neutrons), channel ich
+// (1 ... nlj) and trial energy e (MeV). With fields set, U, W, f, f' come
+// from it; otherwise from the mean fields on the mesh.
+struct RkContext {
+  const MeshWaves& w;
+  const CoulombSource& c;
+  int ii;
+  int ich;
+  double e;
+  const FieldSource* fields = nullptr;
+};
+
+// One level to be searched: the context without the trial energy.
+struct RkLevel {
+  const MeshWaves& w;
+  const CoulombSource& c;
+  int ii;
+  int ich;
+  const FieldSource* fields = nullptr;
+
+  RkContext at_energy(double e) const { return RkContext{w, c, ii, ich, e, fields}; }
+};
+
+// Right-hand side routine: dydr from (r, y).
+using DerivsFn = void (*)(const RkContext& ctx, double r, const double* y, double* dydr);
+
+// Coefficients alpha, beta of u'' = alpha u + beta u' at radius r.
+void alphabeta(const RkContext& ctx, double r, double& alpha, double& beta);
+
+// dydr[0] = y[1], dydr[1] = alpha y[0] + beta y[1].
+void derivs(const RkContext& ctx, double r, const double y[2], double dydr[2]);
+
+// One fourth-order step of length h from x for an n-component system
+// (n <= 50); dydx is the derivative at (x, y). yout may be the same array as y.
+void rk4(const RkContext& ctx, const double* y, const double* dydx, int n, double x, double h,
+         double* yout, DerivsFn derivs_fn);
+
+// nstep equal steps from x1 to x2 starting from vstart = (u, u'). Fills
+// xx[0 .. nstep] with the abscissae and y, (nstep+1) x 3 column-major
+// (y[k-1 + (c-1)*(nstep+1)] = component c at abscissa k), with u, u', u''.
+void rkdumb(const RkContext& ctx, double x1, double x2, int nstep, const double vstart[2],
+            DerivsFn derivs_fn, double* xx, double* y);
+
+}  // namespace shf

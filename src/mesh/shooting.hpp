@@ -1,0 +1,30 @@
+#pragma once
+// Eigenvalue search by shooting: the radial equation is integrated outward
+// from r_s and inward from r_max to the matching radius r_m, and the energy
+// is adjusted by Newton's method until the logarithmic derivatives agree.
+#include "mesh/radial_equation.hpp"
+
+namespace shf {
+
+// One trial energy e. Inner piece from (u, u') = (r_s, 1) at r_s to r_m in
+// n_inner steps, outer piece from (0, -1e-10) at r_max to r_m in n_outer
+// steps. F = (u'/u)_outer(r_m) - (u'/u)_inner(r_m); dFdE = 1/(f(r_m) u(r_m)^2)
+// with u the joined wave function normalised on the Gauss rule of lv.c
+// (npt, xg, wg). xx gets the n = n_inner + n_outer + 1 abscissae, y the
+// joined u, u', u'' (n x 3, column-major).
+void fofe(const RkLevel& lv, double e, double rs, double rmax, double rm, int n_inner, int n_outer,
+          double& F, double& dFdE, double* xx, double* y);
+
+// Newton search from e0 < 0 (at most 10 steps, |F| <= tol ends it); e_out
+// is the final energy and xx, y hold the wave function at e_out. A matching
+// function beyond 100 in magnitude, or not a finite number, is a failed
+// integration and stops the run; so does a search that does not converge.
+void newton(const RkLevel& lv, double e0, double rs, double rmax, double rm, int n_inner,
+            int n_outer, double tol, double& e_out, double* xx, double* y);
+
+// Scales y (n x 3, column-major, on the ascending abscissae xx) so that
+// sum_i wg(i) u(xg(i))^2 = 1, u interpolated from y(., 1) by three-point
+// Lagrange interpolation around the nearest abscissa.
+void normalize(int npt, const double* xg, const double* wg, int n, const double* xx, double* y);
+
+}  // namespace shf

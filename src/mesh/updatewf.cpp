@@ -1,0 +1,72 @@
+#include "mesh/updatewf.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "driver/stop.hpp"
+#include "driver/threads.hpp"
+#include "mesh/densities_rk.hpp"
+#include "mesh/shooting.hpp"
+#include "numerics/gauss.hpp"
+
+namespace shf {
+
+namespace {
+constexpr int kNpt = 96;
+}
+
+void updatewf(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
+              double rm, int n_inner, int n_outer, double tol, const double* rr, double lambda, Array3& esp_rk,
+              Array5& wf_rk) {
+  const int nr = n_inner + n_outer + 1;
+  if (rr[nr - 1] < 25.0) print_message("Upper-end of integration is adjusted in updatewf.");
+  const double upper = std::min(rr[nr - 1], 25.0);
+
+  // Coulomb source: the proton density of the current wave functions.
+  double xg[kNpt], wg[kNpt], rhop_g[kNpt];
+  gausabnew(xg, wg, 0.0, upper, 1.0, kNpt);
+  const MeshWaves w{ch, ndim, occ_p, occ_n, nr, rr, wf_rk};
+  for (int j = 0; j < kNpt; ++j) {
+    double rn = 0, rt = 0;
+    density_rho_rk(w, xg[j], rhop_g[j], rn, rt);
+  }
+  const CoulombSource c{kNpt, xg, wg, rhop_g};
+
+  Array3 esp_new(ndim, ch.nlj, 2);
+  Array5 wf_new(nr, 3, ndim, ch.nlj, 2);
+  const std::size_t level_size = static_cast<std::size_t>(nr) * 3;
+
+  enable_nesting();
+  const int outer = team_size(2);
+  const int inner = inner_team_size(4, outer);
+#pragma omp parallel for num_threads(outer) schedule(static)
+  for (int ii = 1; ii <= 2; ++ii) {
+#pragma omp parallel num_threads(inner)
+    {
+      std::vector<double> xx(nr);
+#pragma omp for schedule(dynamic, 1)
+      for (int ich = 1; ich <= ch.nlj; ++ich) {
+        const RkLevel lv{w, c, ii, ich};
+        for (int i = 1; i <= ndim; ++i) {
+          const double e0 = esp_rk(i, ich, ii);
+          double* y = &wf_new(1, 1, i, ich, ii);
+          if (e0 >= 0.0) {
+            // Unbound: carried unchanged.
+            esp_new(i, ich, ii) = e0;
+            std::copy_n(&wf_rk(1, 1, i, ich, ii), level_size, y);
+          } else {
+            newton(lv, e0, rs, rmax, rm, n_inner, n_outer, tol, esp_new(i, ich, ii), xx.data(), y);
+          }
+        }
+      }
+    }
+  }
+
+  // Linear mixing of energies and wave functions.
+  const double keep = 1.0 - lambda;
+  for (std::size_t k = 0; k < esp_rk.size(); ++k)
+    esp_rk.data()[k] = esp_rk.data()[k] * keep + esp_new.data()[k] * lambda;
+  for (std::size_t k = 0; k < wf_rk.size(); ++k) wf_rk.data()[k] = wf_rk.data()[k] * keep + wf_new.data()[k] * lambda;
+}
+
+}  // namespace shf

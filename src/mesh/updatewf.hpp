@@ -1,0 +1,15 @@
+#pragma once
+// One self-consistency step of the coordinate-space stage.
+#include "driver/channels.hpp"
+#include "numerics/farray.hpp"
+
+namespace shf {
+
+// Recomputes every bound level (esp_rk < 0) by the shooting search with the
+// fields frozen at the current wave functions, carries unbound levels
+// unchanged, then mixes: new = (1 - lambda) old + lambda searched.
+void updatewf(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
+              double rm, int n_inner, int n_outer, double tol, const double* rr, double lambda, Array3& esp_rk,
+              Array5& wf_rk);
+
+}  // namespace shf

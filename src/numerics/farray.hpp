@@ -1,0 +1,59 @@
+#pragma once
+// Column-major arrays indexed from 1 (first index fastest), the layout every
+// routine of the program agrees on.
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace shf {
+
+template <int Rank>
+class FArray {
+ public:
+  FArray() { ext_.fill(0); }
+  template <typename... Ext>
+  explicit FArray(Ext... ext) : ext_{static_cast<int>(ext)...} {
+    static_assert(sizeof...(Ext) == Rank, "wrong number of extents");
+    std::size_t n = 1;
+    for (int e : ext_) n *= static_cast<std::size_t>(e > 0 ? e : 0);
+    data_.assign(n, 0.0);
+  }
+
+  template <typename... Idx>
+  double& operator()(Idx... idx) {
+    return data_[offset(idx...)];
+  }
+  template <typename... Idx>
+  const double& operator()(Idx... idx) const {
+    return data_[offset(idx...)];
+  }
+
+  int extent(int dim) const { return ext_[dim]; }  // dim counted from 0
+  std::size_t size() const { return data_.size(); }
+  double* data() { return data_.data(); }
+  const double* data() const { return data_.data(); }
+  void fill(double v) { data_.assign(data_.size(), v); }
+
+ private:
+  template <typename... Idx>
+  std::size_t offset(Idx... idx) const {
+    static_assert(sizeof...(Idx) == Rank, "wrong number of indices");
+    const int ix[] = {static_cast<int>(idx)...};
+    std::size_t off = 0, stride = 1;
+    for (int d = 0; d < Rank; ++d) {
+      off += static_cast<std::size_t>(ix[d] - 1) * stride;
+      stride *= static_cast<std::size_t>(ext_[d]);
+    }
+    return off;
+  }
+
+  std::array<int, Rank> ext_;
+  std::vector<double> data_;
+};
+
+using Array1 = FArray<1>;
+using Array2 = FArray<2>;
+using Array3 = FArray<3>;
+using Array5 = FArray<5>;
+
+}  // namespace shf

@@ -1,0 +1,121 @@
+#include "numerics/gamma.hpp"
+
+#include <cmath>
+
+#include "driver/stop.hpp"
+#include "format/fortran_format.hpp"
+
+namespace shf {
+
+namespace {
+
+// 0!, 1!, ..., 18!
+constexpr double kFactorial[19] = {
+    1.0,
+    1.0,
+    2.0,
+    6.0,
+    24.0,
+    120.0,
+    720.0,
+    5040.0,
+    40320.0,
+    362880.0,
+    3628800.0,
+    39916800.0,
+    479001600.0,
+    6227020800.0,
+    87178291200.0,
+    1307674368000.0,
+    20922789888000.0,
+    355687428096000.0,
+    6402373705728000.0,
+};
+
+// (2m-1)!! = 1*3*5*...*(2m-1) for m = 1 ... 12
+constexpr double kOddDoubleFactorial[12] = {
+    1.0,      3.0,       15.0,       105.0,       945.0,         10395.0,
+    135135.0, 2027025.0, 34459425.0, 654729075.0, 13749310575.0, 316234143225.0,
+};
+
+// sqrt(3.1415926535): the program's Gamma(1/2).
+constexpr double kSqrtPi = 1.772453850880186;
+
+// m! for m >= 0: table up to 18, else m*(m-1)*...*1 from the left.
+double factorial_of(int m) {
+  if (m <= 18) return kFactorial[m];
+  double f = static_cast<double>(m);
+  for (int i = m - 1; i >= 1; --i) f = f * static_cast<double>(i);
+  return f;
+}
+
+// ln Gamma(x) by the Stirling series at y = x + t > 6 (y raised by steps of
+// one), then ln Gamma(x) = S(y) - ln(x+t-1) - ... - ln(x).
+double lngamma_shifted(double x) {
+  double y = x;
+  int t = 0;
+  while (y <= 6.0) {
+    y = y + 1.0;
+    t = t + 1;
+  }
+  // c(y) = ((((((((2356200 - 10861851/z)/z - 704820)/z + 309400)/z - 218790)/z
+  //        + 291720)/z - 1021020)/z + 30630600)/y)/367567200,  z = y^2
+  const double z = y * y;
+  double c = 2356200.0 - 10861851.0 / z;
+  c = c / z - 704820.0;
+  c = c / z + 309400.0;
+  c = c / z - 218790.0;
+  c = c / z + 291720.0;
+  c = c / z - 1021020.0;
+  c = c / z + 30630600.0;
+  c = c / y;
+  c = c / 367567200.0;
+  // S(y) = (y - 0.5) ln y - y + ln sqrt(2 pi) (single precision) + c(y)
+  double s = (y - 0.5) * std::log(y) - y + 0.9189385175704956 + c;
+  for (int j = t - 1; j >= 0; --j) s = s - std::log(x + static_cast<double>(j));
+  return s;
+}
+
+}  // namespace
+
+double factrial(int n) {
+  if (n < 0) fatal_line(fmt::FreeLine().text("Negative input in Factrial. n=").integer(n));
+  return factorial_of(n);
+}
+
+double intgamma(int n) {
+  if (n == 1) return 1.0;
+  if (n < 1) fatal_line(fmt::FreeLine().text("Negative or zero input in IntGamma. n=").integer(n));
+  return factorial_of(n - 1);
+}
+
+// Gamma(n + 1/2) = sqrt(pi) * (2n-1)!! / 2^n
+double halfintgamma(int n) {
+  if (n == 0) return kSqrtPi;
+  if (n < 0) fatal_line(fmt::FreeLine().text("Negative input in HalfIntGamma. n=").integer(n));
+  double dfact;
+  if (n <= 12) {
+    dfact = kOddDoubleFactorial[n - 1];
+  } else {
+    dfact = static_cast<double>(2 * n - 1);
+    for (int i = 2 * n - 3; i >= 1; i -= 2) dfact = dfact * static_cast<double>(i);
+  }
+  double two_n = 1.0;
+  for (int i = 1; i <= n; ++i) two_n = two_n * 2.0;
+  return kSqrtPi * dfact / two_n;
+}
+
+double flgama(double x) {
+  if (x > 0.5) return lngamma_shifted(x);
+  // Reflection: ln Gamma(x) = ln(pi / sin(pi z)) - ln Gamma(z),  z = 1 - x
+  const double z = 1.0 - x;
+  const double l = lngamma_shifted(z);
+  const double p = 3.141592653589793 / std::sin(3.141592653589793 * z);
+  if (p < 0.0) {
+    print_line(fmt::FreeLine().text("P IS NEGATIVE in FLGAMA").real(x).str());
+    return 0.0;
+  }
+  return std::log(p) - l;
+}
+
+}  // namespace shf

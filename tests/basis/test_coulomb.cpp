@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "basis/coulomb.hpp"
+#include "driver/blocks.hpp"
+#include "numerics/gauss.hpp"
+
+namespace shf {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kE2 = 197.326968 / 137.036;  // e^2 in MeV fm
+
+// A Gaussian charge of Z = 32 protons with range a:
+// rho(r) = Z / (pi^(3/2) a^3) exp(-r^2/a^2), potential e^2 Z erf(r/a) / r.
+constexpr double kZ = 32.0, kA = 2.3;
+double gaussian_density(double r) { return kZ / (std::pow(kPi, 1.5) * kA * kA * kA) * std::exp(-r * r / (kA * kA)); }
+double gaussian_potential(double r) {
+  return r == 0.0 ? kE2 * kZ * 2.0 / (kA * std::sqrt(kPi)) : kE2 * kZ * std::erf(r / kA) / r;
+}
+
+class BasisCoulomb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_onoff_ = coulomb_onoff;
+    saved_elemag_ = elemag;
+    saved_constant_ = constant;
+    coulomb_onoff = CoulombOnoff{1, 1};
+    add_rule(0.0, 25.0);
+  }
+  void TearDown() override {
+    coulomb_onoff = saved_onoff_;
+    elemag = saved_elemag_;
+    constant = saved_constant_;
+  }
+  // Appends a 96-point rule on [lo, hi] with the Gaussian density at its nodes.
+  void add_rule(double lo, double hi) {
+    std::vector<double> x(96), w(96);
+    gausabnew(x.data(), w.data(), lo, hi, 1.0, 96);
+    for (int i = 0; i < 96; ++i) {
+      xg_.push_back(x[i]);
+      wg_.push_back(w[i]);
+      rho_.push_back(gaussian_density(x[i]));
+    }
+  }
+  struct V {
+    double c, dir, ex;
+  };
+  V at(double r, double rhop_r) const {
+    V v{};
+    coulomb(static_cast<int>(xg_.size()), xg_.data(), wg_.data(), rho_.data(), r, rhop_r, v.c, v.dir, v.ex);
+    return v;
+  }
+
+  // The rule's own charge, 4 pi sum x^2 rho w (the weights of the rule fall
+  // short of exact by a common relative 1.6e-8).
+  double charge() const {
+    double q = 0.0;
+    for (std::size_t i = 0; i < xg_.size(); ++i) q += 4.0 * kPi * xg_[i] * xg_[i] * rho_[i] * wg_[i];
+    return q;
+  }
+
+  std::vector<double> xg_, wg_, rho_;
+
+ private:
+  CoulombOnoff saved_onoff_;
+  ElemagBlock saved_elemag_;
+  ConstantBlock saved_constant_;
+};
+
+TEST_F(BasisCoulomb, DirectTermIsThePotentialOfTheCharge) {
+  const double q = charge();
+  EXPECT_NEAR(q, kZ, 1e-6 * kZ);
+  // Beyond the last node e^2 Q / r.
+  for (double r : {25.5, 30.0, 60.0}) EXPECT_NEAR(at(r, 0.0).dir, kE2 * q / r, 1e-13 * kE2 * q / r) << r;
+  // At the centre every node uses 1/x: the potential of the Gaussian, scaled
+  // by the rule's charge.
+  const double v0 = gaussian_potential(0.0) * q / kZ;
+  EXPECT_NEAR(at(0.0, 0.0).dir, v0, 1e-12 * v0);
+  // Inside, the kink of 1/max(r, r') at the radius limits the rule's accuracy.
+  for (double r : {0.7, 2.0, 4.5, 9.0}) EXPECT_NEAR(at(r, 0.0).dir, gaussian_potential(r), 1e-3 * gaussian_potential(r)) << r;
+}
+
+TEST_F(BasisCoulomb, LongRulesGiveTheSameCharge) {
+  // 288 nodes on [0, 30] in three pieces.
+  xg_.clear();
+  wg_.clear();
+  rho_.clear();
+  for (double lo : {0.0, 10.0, 20.0}) add_rule(lo, lo + 10.0);
+  ASSERT_EQ(xg_.size(), 288u);
+  const double q = charge();
+  EXPECT_NEAR(q, kZ, 1e-6 * kZ);
+  EXPECT_NEAR(at(31.0, 0.0).dir, kE2 * q / 31.0, 1e-13 * kE2 * q / 31.0);
+  EXPECT_NEAR(at(3.0, 0.0).dir, gaussian_potential(3.0), 1e-3 * gaussian_potential(3.0));
+}
+
+TEST_F(BasisCoulomb, SlaterExchangeAndSwitch) {
+  for (double rhop : {0.07, 1.0e-6, 0.16}) {
+    const double expect = -std::cbrt(3.0 * rhop / kPi) * kE2;
+    coulomb_onoff.exchange = 1;
+    const V on = at(1.5, rhop);
+    EXPECT_NEAR(on.ex, expect, 1e-14 * std::abs(expect)) << rhop;
+    EXPECT_EQ(on.c, on.dir + on.ex);
+    coulomb_onoff.exchange = 0;
+    const V off = at(1.5, rhop);
+    EXPECT_EQ(off.c, off.dir);
+    EXPECT_EQ(off.dir, on.dir);
+    EXPECT_EQ(off.ex, on.ex);  // still computed and returned
+  }
+  coulomb_onoff.exchange = 1;
+  for (double rhop : {0.0, -0.0, -0.02}) {
+    const V v = at(1.5, rhop);
+    EXPECT_EQ(v.ex, 0.0) << rhop;
+    EXPECT_EQ(v.c, v.dir);
+  }
+}
+
+TEST_F(BasisCoulomb, NoNodesGiveNoDirectTerm) {
+  for (int npt : {0, -3}) {
+    double vc = 1, vdir = 1, vex = 1;
+    coulomb(npt, nullptr, nullptr, nullptr, 2.0, 0.05, vc, vdir, vex);
+    EXPECT_EQ(vdir, 0.0);
+    EXPECT_LT(vex, 0.0);
+    EXPECT_EQ(vc, vdir + vex);
+  }
+}
+
+TEST_F(BasisCoulomb, UsesTheBlockConstants) {
+  elemag.inv_alpha = 2.0 * 137.036;
+  const double vdir = at(30.0, 0.0).dir;
+  EXPECT_NEAR(vdir, 0.5 * kE2 * charge() / 30.0, 1e-13 * vdir);
+  constant.hbarc = 2.0 * 197.326968;
+  EXPECT_NEAR(at(30.0, 0.0).dir, 2.0 * vdir, 1e-13 * vdir);
+}
+
+}  // namespace
+}  // namespace shf
