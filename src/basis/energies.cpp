@@ -14,15 +14,19 @@ namespace {
 constexpr int kNpt = 96;
 }
 
-void calcfree(const ChannelTable& ch, int ndim, double b, Array3& tfree_p, Array3& tfree_n) {
-  double x[kNpt], w[kNpt];
-  gausabnew(x, w, 0.0, 25.0, 1.0, kNpt);
+void calcfree(const ChannelTable& ch, int ndim, double b, Array3& tfree_p, Array3& tfree_n,
+              const BasisNodes* nodes) {
+  double xs[kNpt], ws[kNpt];
+  if (nodes == nullptr) gausabnew(xs, ws, 0.0, 25.0, 1.0, kNpt);
+  const double* x = nodes ? nodes->x : xs;
+  const double* w = nodes ? nodes->w : ws;
   const double hc = constant.hbarc;
   for (int k = 1; k <= ch.nlj; ++k) {
     const int l = ch.l(k);
     const double dl = l, dl1 = l + 1;
-    NodeFunctions nf;
-    nf.fill(l, ndim, b, x, kNpt);
+    NodeFunctions fresh;
+    if (nodes == nullptr) fresh.fill(l, ndim, b, x, kNpt);
+    const NodeFunctions& nf = nodes ? nodes->channels[k - 1] : fresh;
     double w1[kNpt], w2[kNpt];
     for (int mu = 0; mu < ndim; ++mu) {
       for (int nu = 0; nu <= mu; ++nu) {
@@ -66,16 +70,21 @@ void hfenergy(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array
 }
 
 void rearrange(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
-               double& er) {
-  double x[kNpt], w[kNpt];
-  gausabnew(x, w, 0.0, 25.0, 1.0, kNpt);
+               double& er, const BasisNodes* nodes) {
+  double xs[kNpt], ws[kNpt];
+  if (nodes == nullptr) gausabnew(xs, ws, 0.0, 25.0, 1.0, kNpt);
+  const double* x = nodes ? nodes->x : xs;
+  const double* w = nodes ? nodes->w : ws;
   const SkyrmeParameter& p = skyrme_parameter;
   const double pi = constant.pi;
   double g[kNpt];
 #pragma omp parallel for num_threads(team_size(8)) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
     double rp = 0, rn = 0, rho = 0;
-    density_rho(ch, ndim, b, rhomat_p, rhomat_n, x[i], rp, rn, rho);
+    if (nodes)
+      density_rho(ch, nodes->points[i], rhomat_p, rhomat_n, rp, rn, rho);
+    else
+      density_rho(ch, ndim, b, rhomat_p, rhomat_n, x[i], rp, rn, rho);
     // 4 pi x^2 rho^alpha [(x3 + 2) rho^2 - (2 x3 + 1)(rho_p^2 + rho_n^2)]
     g[i] = 4.0 * pi * (x[i] * x[i]) * std::pow(rho, p.alpha) *
            ((p.x3 + 2.0) * (rho * rho) - (2.0 * p.x3 + 1.0) * (rp * rp + rn * rn));

@@ -1,12 +1,14 @@
 #pragma once
 // Energies of the oscillator-basis stage.
+#include "basis/basis_nodes.hpp"
 #include "driver/channels.hpp"
 #include "numerics/farray.hpp"
 
 namespace shf {
 
 // Free kinetic matrices (hbar^2/2m)(-nabla^2) with the centrifugal term.
-void calcfree(const ChannelTable& ch, int ndim, double b, Array3& tfree_p, Array3& tfree_n);
+void calcfree(const ChannelTable& ch, int ndim, double b, Array3& tfree_p, Array3& tfree_n,
+              const BasisNodes* nodes = nullptr);
 
 // Ehf = 1/2 [(1 - 1/A) sum_k (2j+1) Tr(t_free D) + sum_k (2j+1) sum_occ e_i].
 void hfenergy(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, const Array3& rhomat_p,
@@ -14,6 +16,9 @@ void hfenergy(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array
               const Array2& esp_n, double& ehf);
 
 // Rearrangement energy of the density-dependent term.
-void rearrange(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n, double& er);
+// With nodes (built for the same ch, ndim and b) the rule and the radial
+// functions are read from them, with the same bits.
+void rearrange(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n, double& er,
+               const BasisNodes* nodes = nullptr);
 
 }  // namespace shf

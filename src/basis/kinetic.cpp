@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "basis/fields.hpp"
-#include "basis/node_functions.hpp"
 #include "driver/threads.hpp"
 #include "numerics/gauss.hpp"
+#include "basis/basis_nodes.hpp"
 
 namespace shf {
 
@@ -16,10 +16,8 @@ namespace {
 constexpr int kNpt = 96;
 
 // One channel's block of T_q from the node tables f, df.
-void kinetic_block(int l, int ndim, double b, const double* x, const double* w, const double* f, const double* df,
-                   Array3& t, int k) {
-  NodeFunctions nf;
-  nf.fill(l, ndim, b, x, kNpt);
+void kinetic_block(int l, int ndim, const NodeFunctions& nf, const double* x, const double* w, const double* f,
+                   const double* df, Array3& t, int k) {
   const double dl = l, dl1 = l + 1;
   double w1[kNpt], w2[kNpt], w3[kNpt];
   for (int mu = 0; mu < ndim; ++mu) {
@@ -47,30 +45,42 @@ void kinetic_block(int l, int ndim, double b, const double* x, const double* w, 
 }  // namespace
 
 void calckine(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
-              Array3& tkin_p, Array3& tkin_n) {
-  double x[kNpt], w[kNpt];
-  gausabnew(x, w, 0.0, 25.0, 1.0, kNpt);
+              Array3& tkin_p, Array3& tkin_n, const BasisNodes* nodes) {
+  double xs[kNpt], ws[kNpt];
+  if (nodes == nullptr) gausabnew(xs, ws, 0.0, 25.0, 1.0, kNpt);
+  const double* x = nodes ? nodes->x : xs;
+  const double* w = nodes ? nodes->w : ws;
 
   double fp[kNpt], fn[kNpt], dfp[kNpt], dfn[kNpt];
 #pragma omp parallel for num_threads(team_size(8)) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
-    kinefact(ch, ndim, b, rhomat_p, rhomat_n, x[i], fp[i], fn[i]);
-    ddrkinef(ch, ndim, b, rhomat_p, rhomat_n, x[i], dfp[i], dfn[i]);
+    if (nodes) {
+      kinefact(ch, nodes->points[i], rhomat_p, rhomat_n, fp[i], fn[i]);
+      ddrkinef(ch, nodes->points[i], rhomat_p, rhomat_n, dfp[i], dfn[i]);
+    } else {
+      kinefact(ch, ndim, b, rhomat_p, rhomat_n, x[i], fp[i], fn[i]);
+      ddrkinef(ch, ndim, b, rhomat_p, rhomat_n, x[i], dfp[i], dfn[i]);
+    }
   }
 
   enable_nesting();
   const int inner = inner_team_size(4, 2);
+  auto block = [&](int k, const double* f, const double* df, Array3& t) {
+    NodeFunctions fresh;
+    if (nodes == nullptr) fresh.fill(ch.l(k), ndim, b, x, kNpt);
+    kinetic_block(ch.l(k), ndim, nodes ? nodes->channels[k - 1] : fresh, x, w, f, df, t, k);
+  };
 #pragma omp parallel sections num_threads(team_size(2))
   {
 #pragma omp section
     {
 #pragma omp parallel for num_threads(inner) schedule(static)
-      for (int k = 1; k <= ch.nlj; ++k) kinetic_block(ch.l(k), ndim, b, x, w, fp, dfp, tkin_p, k);
+      for (int k = 1; k <= ch.nlj; ++k) block(k, fp, dfp, tkin_p);
     }
 #pragma omp section
     {
 #pragma omp parallel for num_threads(inner) schedule(static)
-      for (int k = 1; k <= ch.nlj; ++k) kinetic_block(ch.l(k), ndim, b, x, w, fn, dfn, tkin_n, k);
+      for (int k = 1; k <= ch.nlj; ++k) block(k, fn, dfn, tkin_n);
     }
   }
 }

@@ -12,10 +12,8 @@ namespace {
 
 constexpr int kNpt = 96;
 
-void potential_block(int l, int jm, int ndim, double b, const double* x, const double* w, const double* u,
-                     const double* ws, Array3& v, int k) {
-  NodeFunctions nf;
-  nf.fill(l, ndim, b, x, kNpt);
+void potential_block(int l, int jm, int ndim, const NodeFunctions& nf, const double* x, const double* w,
+                     const double* u, const double* ws, Array3& v, int k) {
   // C_k = j(j+1) - l(l+1) - 3/4
   const double j = (jm - 1) * 0.5;
   const double ck = (j + 1.0) * j - l * (l + 1) - 0.75;
@@ -42,37 +40,56 @@ void potential_block(int l, int jm, int ndim, double b, const double* x, const d
 }  // namespace
 
 void calcvmat(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
-              Array3& vmat_p, Array3& vmat_n) {
-  double x[kNpt], w[kNpt];
-  gausabnew(x, w, 0.0, 25.0, 1.0, kNpt);
+              Array3& vmat_p, Array3& vmat_n, const BasisNodes* nodes) {
+  double xs[kNpt], ws[kNpt];
+  if (nodes == nullptr) gausabnew(xs, ws, 0.0, 25.0, 1.0, kNpt);
+  const double* x = nodes ? nodes->x : xs;
+  const double* w = nodes ? nodes->w : ws;
 
   double rhop[kNpt];
 #pragma omp parallel for num_threads(team_size(8)) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
     double rn = 0, rt = 0;
-    density_rho(ch, ndim, b, rhomat_p, rhomat_n, x[i], rhop[i], rn, rt);
+    if (nodes)
+      density_rho(ch, nodes->points[i], rhomat_p, rhomat_n, rhop[i], rn, rt);
+    else
+      density_rho(ch, ndim, b, rhomat_p, rhomat_n, x[i], rhop[i], rn, rt);
   }
 
+  // The Coulomb potential at every node needs the whole density table.
   double upc[kNpt], un[kNpt], up[kNpt], wp[kNpt], wn[kNpt];
 #pragma omp parallel for num_threads(team_size(8)) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
-    potential_u(ch, ndim, b, rhomat_p, rhomat_n, kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
-    potential_w(ch, ndim, b, rhomat_p, rhomat_n, x[i], wp[i], wn[i]);
+    if (nodes) {
+      // All six densities at the node at once, then the fields from them.
+      LocalDensities d;
+      local_densities(ch, nodes->points[i], rhomat_p, rhomat_n, d);
+      potential_u_from(d, kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
+      potential_w_from(d, wp[i], wn[i]);
+    } else {
+      potential_u(ch, ndim, b, rhomat_p, rhomat_n, kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
+      potential_w(ch, ndim, b, rhomat_p, rhomat_n, x[i], wp[i], wn[i]);
+    }
   }
 
   enable_nesting();
   const int inner = inner_team_size(4, 2);
+  auto block = [&](int k, const double* u, const double* so, Array3& v) {
+    NodeFunctions fresh;
+    if (nodes == nullptr) fresh.fill(ch.l(k), ndim, b, x, kNpt);
+    potential_block(ch.l(k), ch.jm(k), ndim, nodes ? nodes->channels[k - 1] : fresh, x, w, u, so, v, k);
+  };
 #pragma omp parallel sections num_threads(team_size(2))
   {
 #pragma omp section
     {
 #pragma omp parallel for num_threads(inner) schedule(static)
-      for (int k = 1; k <= ch.nlj; ++k) potential_block(ch.l(k), ch.jm(k), ndim, b, x, w, upc, wp, vmat_p, k);
+      for (int k = 1; k <= ch.nlj; ++k) block(k, upc, wp, vmat_p);
     }
 #pragma omp section
     {
 #pragma omp parallel for num_threads(inner) schedule(static)
-      for (int k = 1; k <= ch.nlj; ++k) potential_block(ch.l(k), ch.jm(k), ndim, b, x, w, un, wn, vmat_n, k);
+      for (int k = 1; k <= ch.nlj; ++k) block(k, un, wn, vmat_n);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "driver/run_log.hpp"
 #include "driver/stages.hpp"
 #include "driver/stop.hpp"
+#include "mesh/densities_rk.hpp"
 #include "mesh/energies_rk.hpp"
 #include "mesh/updatewf.hpp"
 
@@ -31,10 +32,14 @@ double coordinate_stage(const RunSettings& rs, RunArrays& a, OutputFile& log, do
       a.esp_rk(i, k, 2) = a.esp_n(i, k);
     }
   }
-  const MeshWaves w{ch, ndim, a.occ_p, a.occ_n, kMeshPoints, a.rr.data(), a.wf_rk};
+  // The energies read the mesh-point densities of the updated wave functions
+  // from a table (the same values the mesh-point routines return).
+  MeshDensityTable densities;
+  MeshWaves w{ch, ndim, a.occ_p, a.occ_n, kMeshPoints, a.rr.data(), a.wf_rk, &densities};
   for (int iter = 1; iter <= rs.m; ++iter) {
     updatewf(ch, ndim, a.occ_p, a.occ_n, kInner, kUpper, kMatch, kStepsIn, kStepsOut, kResidual, a.rr.data(),
              kMixing, a.esp_rk, a.wf_rk);
+    fill_mesh_density_table(w, densities);
     hfenergy_rk(w, a.esp_rk, ehf);
     rearrange_rk(w, er);
     write_log(log, iter, ehf, er);

@@ -13,7 +13,10 @@ namespace shf {
 void write_coordinate_tables(const RunSettings& rs, RunArrays& a, double upper, double ehf, double er,
                              OutputFile& result) {
   const ChannelTable ch = standard_channels();
-  const MeshWaves w{ch, rs.ndim, a.occ_p, a.occ_n, kMeshPoints, a.rr.data(), a.wf_rk};
+  MeshDensityTable densities;
+  MeshWaves w{ch, rs.ndim, a.occ_p, a.occ_n, kMeshPoints, a.rr.data(), a.wf_rk};
+  fill_mesh_density_table(w, densities);
+  w.table = &densities;
   gausabnew(a.xg.data(), a.wg.data(), 0.0, upper, 1.0, kGaussPoints);
   for (int i = 1; i <= kGaussPoints; ++i) {
     double rn = 0, rt = 0;

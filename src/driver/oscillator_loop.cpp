@@ -20,17 +20,20 @@ void oscillator_stage(const RunSettings& rs, RunArrays& a, OutputFile& log, doub
   set_inirhox("72Ge", ch.nlj, ndim, a.occ_p, a.occ_n, number.A);
   a.rhomat_p = a.occ_p;
   a.rhomat_n = a.occ_n;
-  calcfree(ch, ndim, b, a.tfree_p, a.tfree_n);
-  calckine(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n);
-  calcvmat(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n);
+  // The rule and the radial functions at its nodes, evaluated once for the run.
+  BasisNodes nodes;
+  nodes.build(ch, ndim, b);
+  calcfree(ch, ndim, b, a.tfree_p, a.tfree_n, &nodes);
+  calckine(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes);
+  calcvmat(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes);
 
   for (int iter = 1; iter <= rs.n; ++iter) {
     updaterho(ch.nlj, ndim, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, mixing, a.rhomat_p, a.rhomat_n);
-    calckine(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n);
-    calcvmat(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n);
+    calckine(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes);
+    calcvmat(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes);
     splevel(ch.nlj, ndim, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, a.esp_p, a.coef_p, a.esp_n, a.coef_n);
     hfenergy(ch, ndim, a.occ_p, a.occ_n, a.rhomat_p, a.rhomat_n, a.tfree_p, a.tfree_n, a.esp_p, a.esp_n, ehf);
-    rearrange(ch, ndim, b, a.rhomat_p, a.rhomat_n, er);
+    rearrange(ch, ndim, b, a.rhomat_p, a.rhomat_n, er, &nodes);
     write_log(log, iter, ehf, er);
   }
 }

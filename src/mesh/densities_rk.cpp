@@ -1,6 +1,8 @@
 #include "mesh/densities_rk.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "driver/blocks.hpp"
 #include "driver/stop.hpp"
@@ -179,18 +181,67 @@ void density_divj_rk(const MeshWaves& w, double r, double& p, double& n, double&
   density_rk(w, kDivj, r, p, n, t);
 }
 
+namespace {
+
+// A level that enters the sums of one isospin.
+struct LevelRef {
+  int c, i, l;
+  double kappa, wt;
+};
+
+// The levels whose terms the sums must add. A level of zero weight adds
+// w * term = +-0, which leaves every sum as it is, so it is left out when
+// its terms are sure to be finite: all its values at most 1e10 in magnitude
+// on a mesh that starts at 1e-30 fm or beyond bound every term far below
+// the overflow threshold. Any other level is kept, as the sums would keep it.
+std::vector<LevelRef> contributing_levels(const MeshWaves& w, const Array3& occ, int iso) {
+  std::vector<LevelRef> levels;
+  const bool mesh_ok = w.rr[0] >= 1e-30;
+  for (int c = 1; c <= w.ch.nlj; ++c) {
+    const int l = w.ch.l(c);
+    const int jm = w.ch.jm(c);
+    for (int i = 1; i <= w.ndim; ++i) {
+      const double wt = occ(i, i, c) * jm;
+      bool skip = wt == 0.0 && mesh_ok;
+      if (skip) {
+        const double* v = &w.wf_rk(1, 1, i, c, iso);
+        for (int k = 0; k < 3 * w.nr && skip; ++k) skip = std::fabs(v[k]) <= 1e10;
+      }
+      if (!skip) levels.push_back(LevelRef{c, i, l, so_factor(jm, l), wt});
+    }
+  }
+  return levels;
+}
+
+}  // namespace
+
 void fill_mesh_density_table(const MeshWaves& w, MeshDensityTable& table) {
   table.nr = w.nr;
   table.v.assign(static_cast<std::size_t>(w.nr) * 18, 0.0);
-  for (int k = 1; k <= w.nr; ++k)
-    for (int kind = 0; kind < 6; ++kind) {
-      double p, n, t;
-      density_sub(w, kind, k, p, n, t);
-      const std::size_t base = (static_cast<std::size_t>(k - 1) * 6 + kind) * 3;
-      table.v[base] = p;
-      table.v[base + 1] = n;
-      table.v[base + 2] = t;
+  const double pi = constant.pi;
+  const std::vector<LevelRef> levels[2] = {contributing_levels(w, w.occ_p, 1), contributing_levels(w, w.occ_n, 2)};
+  for (int k = 1; k <= w.nr; ++k) {
+    const double r = w.rr[k - 1];
+    double sums[2][6];
+    for (int iso = 1; iso <= 2; ++iso) {
+      // The six sums of one mesh point, each over the levels in the order of
+      // the mesh-point routines.
+      double* s = sums[iso - 1];
+      for (int kind = 0; kind < 6; ++kind) s[kind] = 0.0;
+      for (const LevelRef& lv : levels[iso - 1]) {
+        const double u = w.wf_rk(k, 1, lv.i, lv.c, iso);
+        const double up = w.wf_rk(k, 2, lv.i, lv.c, iso);
+        const double upp = w.wf_rk(k, 3, lv.i, lv.c, iso);
+        for (int kind = 0; kind < 6; ++kind) s[kind] += lv.wt * level_term(kind, r, u, up, upp, lv.l, lv.kappa, pi);
+      }
     }
+    for (int kind = 0; kind < 6; ++kind) {
+      const std::size_t base = (static_cast<std::size_t>(k - 1) * 6 + kind) * 3;
+      table.v[base] = sums[0][kind];
+      table.v[base + 1] = sums[1][kind];
+      table.v[base + 2] = sums[0][kind] + sums[1][kind];
+    }
+  }
 }
 
 }  // namespace shf

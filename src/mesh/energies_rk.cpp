@@ -8,6 +8,7 @@
 #include "driver/threads.hpp"
 #include "mesh/densities_rk.hpp"
 #include "numerics/gauss.hpp"
+#include "numerics/standard_rule.hpp"
 
 namespace shf {
 
@@ -17,16 +18,19 @@ constexpr int kNpt = 96;
 
 // The 96-point rule on [0, min(rr(nr), 25)], with the routine's warning when
 // the mesh ends short of 25 fm.
-void energy_rule(const MeshWaves& w, const char* warning, double* x, double* wt) {
+const GaussRule96& energy_rule(const MeshWaves& w, const char* warning, GaussRule96& own) {
   if (w.rr[w.nr - 1] < 25.0) print_message(warning);
-  gausabnew(x, wt, 0.0, std::min(w.rr[w.nr - 1], 25.0), 1.0, kNpt);
+  return rule_on(std::min(w.rr[w.nr - 1], 25.0), own);
 }
 
 }  // namespace
 
 void hfenergy_rk(const MeshWaves& w, const Array3& esp_rk, double& e_hf) {
-  double x[kNpt], wt[kNpt], g[kNpt];
-  energy_rule(w, "Upper-end of integration is adjusted in HFenergy_RK.", x, wt);
+  GaussRule96 own;
+  const GaussRule96& rule = energy_rule(w, "Upper-end of integration is adjusted in HFenergy_RK.", own);
+  const double* x = rule.x;
+  const double* wt = rule.w;
+  double g[kNpt];
   const double pi = constant.pi, hc = constant.hbarc;
 #pragma omp parallel for num_threads(team_size(8)) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
@@ -49,8 +53,11 @@ void hfenergy_rk(const MeshWaves& w, const Array3& esp_rk, double& e_hf) {
 }
 
 void rearrange_rk(const MeshWaves& w, double& e_r) {
-  double x[kNpt], wt[kNpt], g[kNpt];
-  energy_rule(w, "Upper-end of integration is adjusted in rearrange_RK.", x, wt);
+  GaussRule96 own;
+  const GaussRule96& rule = energy_rule(w, "Upper-end of integration is adjusted in rearrange_RK.", own);
+  const double* x = rule.x;
+  const double* wt = rule.w;
+  double g[kNpt];
   const SkyrmeParameter& p = skyrme_parameter;
   const double pi = constant.pi;
 #pragma omp parallel for num_threads(team_size(8)) schedule(static)

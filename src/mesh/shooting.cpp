@@ -1,5 +1,6 @@
 #include "mesh/shooting.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -68,9 +69,9 @@ void normalize(int npt, const double* xg, const double* wg, int n, const double*
   std::vector<double> u2(npt > 0 ? npt : 0);
   for (int i = 0; i < npt; ++i) {
     const double r = xg[i];
-    // e = number of abscissae below r; nearest point k, a tie to the lower one.
-    int e = 0;
-    while (e < n && xx[e] < r) ++e;
+    // e = number of abscissae below r (they ascend); nearest point k, a tie
+    // to the lower one.
+    const int e = static_cast<int>(std::lower_bound(xx, xx + n, r) - xx);
     int k;
     if (e == 0)
       k = 1;  // r at or below the first abscissa

@@ -1,13 +1,16 @@
 #include "mesh/updatewf.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "driver/stop.hpp"
 #include "driver/threads.hpp"
 #include "mesh/densities_rk.hpp"
+#include "mesh/field_table.hpp"
 #include "mesh/shooting.hpp"
 #include "numerics/gauss.hpp"
+#include "numerics/standard_rule.hpp"
 
 namespace shf {
 
@@ -17,15 +20,24 @@ constexpr int kNpt = 96;
 
 void updatewf(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
               double rm, int n_inner, int n_outer, double tol, const double* rr, double lambda, Array3& esp_rk,
-              Array5& wf_rk) {
+              Array5& wf_rk, bool tabulate) {
   const int nr = n_inner + n_outer + 1;
   if (rr[nr - 1] < 25.0) print_message("Upper-end of integration is adjusted in updatewf.");
   const double upper = std::min(rr[nr - 1], 25.0);
 
   // Coulomb source: the proton density of the current wave functions.
-  double xg[kNpt], wg[kNpt], rhop_g[kNpt];
-  gausabnew(xg, wg, 0.0, upper, 1.0, kNpt);
-  const MeshWaves w{ch, ndim, occ_p, occ_n, nr, rr, wf_rk};
+  GaussRule96 own;
+  if (!tabulate) gausabnew(own.x, own.w, 0.0, upper, 1.0, kNpt);
+  const GaussRule96& rule = tabulate ? rule_on(upper, own) : own;
+  const double* xg = rule.x;
+  const double* wg = rule.w;
+  double rhop_g[kNpt];
+  MeshDensityTable densities;
+  MeshWaves w{ch, ndim, occ_p, occ_n, nr, rr, wf_rk};
+  if (tabulate) {
+    fill_mesh_density_table(w, densities);
+    w.table = &densities;
+  }
   for (int j = 0; j < kNpt; ++j) {
     double rn = 0, rt = 0;
     density_rho_rk(w, xg[j], rhop_g[j], rn, rt);
@@ -41,12 +53,15 @@ void updatewf(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array
   const int inner = inner_team_size(4, outer);
 #pragma omp parallel for num_threads(outer) schedule(static)
   for (int ii = 1; ii <= 2; ++ii) {
+    std::optional<FieldTable> fields;
+    if (tabulate) fields.emplace(w, c, ii, rs, rmax, rm, n_inner, n_outer);
+    const FieldSource* source = fields ? &*fields : nullptr;
 #pragma omp parallel num_threads(inner)
     {
       std::vector<double> xx(nr);
 #pragma omp for schedule(dynamic, 1)
       for (int ich = 1; ich <= ch.nlj; ++ich) {
-        const RkLevel lv{w, c, ii, ich};
+        const RkLevel lv{w, c, ii, ich, source};
         for (int i = 1; i <= ndim; ++i) {
           const double e0 = esp_rk(i, ich, ii);
           double* y = &wf_new(1, 1, i, ich, ii);

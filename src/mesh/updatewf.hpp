@@ -8,8 +8,11 @@ namespace shf {
 // Recomputes every bound level (esp_rk < 0) by the shooting search with the
 // fields frozen at the current wave functions, carries unbound levels
 // unchanged, then mixes: new = (1 - lambda) old + lambda searched.
+// With tabulate set (the default), the densities at the mesh points and the
+// fields at the integration abscissae are evaluated once and read back; the
+// results are the same to the bit as with every value evaluated afresh.
 void updatewf(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
               double rm, int n_inner, int n_outer, double tol, const double* rr, double lambda, Array3& esp_rk,
-              Array5& wf_rk);
+              Array5& wf_rk, bool tabulate = true);
 
 }  // namespace shf

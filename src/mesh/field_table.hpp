@@ -1,0 +1,41 @@
+#pragma once
+// The mean fields of one isospin at every radius the shooting integrations
+// visit. The outward and inward integrations of every level and every Newton
+// step take the same abscissae (they depend only on the integration
+// geometry), and the fields are frozen during a wave-function update, so the
+// fields are evaluated once per abscissa and then read back: the values are
+// exactly those the mean-field routines return at that radius.
+#include <vector>
+
+#include "mesh/fields_rk.hpp"
+#include "mesh/radial_equation.hpp"
+
+namespace shf {
+
+class FieldTable final : public FieldSource {
+ public:
+  // Records the abscissae of the two integrations of the shooting search and
+  // evaluates U, W, f, f' of isospin ii at each of them.
+  FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, double rs, double rmax, double rm, int n_inner,
+             int n_outer);
+
+  // Fields at r: read from the table, or evaluated afresh at a radius the
+  // table does not hold.
+  void at(int ii, double r, double& U, double& W, double& f, double& fp) const override;
+
+  std::size_t calls_recorded() const { return seq_.size(); }
+
+ private:
+  struct Entry {
+    double r, U, W, f, fp;
+  };
+  const Entry* find(double r) const;
+
+  const MeshWaves& w_;
+  const CoulombSource& c_;
+  int ii_;
+  std::vector<Entry> seq_;           // in the order the integrations ask
+  std::vector<std::size_t> sorted_;  // indices of seq_ sorted by r
+};
+
+}  // namespace shf
