@@ -1,0 +1,226 @@
+// The coordinate-space stage on real states of the standard run: the update,
+// its tabulated evaluation, thread independence and the whole program.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "basis/energies.hpp"
+#include "basis/kinetic.hpp"
+#include "basis/makewf.hpp"
+#include "basis/potential_matrix.hpp"
+#include "driver/blocks.hpp"
+#include "driver/skyrme_params.hpp"
+#include "driver/stages.hpp"
+#include "mesh/densities_rk.hpp"
+#include "mesh/energies_rk.hpp"
+#include "mesh/updatewf.hpp"
+#include "numerics/gauss.hpp"
+#include "numerics/standard_rule.hpp"
+#include "support/run_program.hpp"
+
+namespace shf {
+namespace {
+
+bool same_bits(const double* a, const double* b, std::size_t n) { return std::memcmp(a, b, n * sizeof(double)) == 0; }
+template <int R>
+bool same_bits(const FArray<R>& a, const FArray<R>& b) {
+  return a.size() == b.size() && same_bits(a.data(), b.data(), a.size());
+}
+
+// The oscillator stage of SLy4 1 1 8 1.8 14 14 and the hand-over to the mesh.
+class StandardStates : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Refusal refusal;
+    rs_ = new RunSettings(*parse_command_line({"SLy4", "1", "1", "8", "1.8", "14", "14"}, refusal));
+    skyrme_params(rs_->force, skyrme_parameter);
+    coulomb_onoff = CoulombOnoff{1, 1};
+    a_ = new RunArrays;
+    allocate_run_arrays(8, *a_);
+    OutputFile log;
+    log.open("/tmp/shf_standard_states.log");
+    double ehf = 0, er = 0;
+    oscillator_stage(*rs_, *a_, log, ehf, er);
+    log.close();
+    std::remove("/tmp/shf_standard_states.log");
+    allocate_wave_functions(*a_);
+    makewf(ch_, 8, 1.8, a_->coef_p, a_->coef_n, 1e-30, 25.0, 5.0, 100, 100, a_->rr.data(), a_->wf_rk);
+    for (int k = 1; k <= 7; ++k)
+      for (int i = 1; i <= 8; ++i) {
+        a_->esp_rk(i, k, 1) = a_->esp_p(i, k);
+        a_->esp_rk(i, k, 2) = a_->esp_n(i, k);
+      }
+  }
+  static void TearDownTestSuite() {
+    delete a_;
+    delete rs_;
+  }
+  void update(Array3& esp, Array5& wf, bool tabulate = true) {
+    updatewf(ch_, 8, a_->occ_p, a_->occ_n, 1e-30, 25.0, 5.0, 100, 100, 1e-8, a_->rr.data(), 0.2, esp, wf, tabulate);
+  }
+
+  static inline ChannelTable ch_ = standard_channels();
+  static inline RunSettings* rs_ = nullptr;
+  static inline RunArrays* a_ = nullptr;
+};
+
+TEST_F(StandardStates, TabulatedUpdateEqualsTheLiteralOneBitForBit) {
+  Array3 esp_t = a_->esp_rk, esp_l = a_->esp_rk;
+  Array5 wf_t = a_->wf_rk, wf_l = a_->wf_rk;
+  update(esp_t, wf_t, true);
+  update(esp_l, wf_l, false);
+  EXPECT_TRUE(same_bits(esp_t, esp_l));
+  EXPECT_TRUE(same_bits(wf_t, wf_l));
+  // The search did move the bound levels.
+  EXPECT_NE(esp_t(1, 1, 1), a_->esp_rk(1, 1, 1));
+}
+
+TEST_F(StandardStates, UpdateDoesNotDependOnTheNumberOfThreads) {
+  Array3 esp1 = a_->esp_rk, esp8 = a_->esp_rk;
+  Array5 wf1 = a_->wf_rk, wf8 = a_->wf_rk;
+  omp_set_num_threads(1);
+  update(esp1, wf1);
+  omp_set_num_threads(8);
+  update(esp8, wf8);
+  omp_set_num_threads(omp_get_num_procs());
+  EXPECT_TRUE(same_bits(esp1, esp8));
+  EXPECT_TRUE(same_bits(wf1, wf8));
+}
+
+TEST_F(StandardStates, MixingCarriesUnboundLevels) {
+  Array3 esp = a_->esp_rk;
+  Array5 wf = a_->wf_rk;
+  esp(5, 1, 2) = 0.0;  // exactly zero: not searched
+  update(esp, wf);
+  EXPECT_EQ(esp(5, 1, 2), 0.0);
+  for (int iso = 1; iso <= 2; ++iso)
+    for (int k = 1; k <= 7; ++k)
+      for (int i = 1; i <= 8; ++i) {
+        const double e0 = i == 5 && k == 1 && iso == 2 ? 0.0 : a_->esp_rk(i, k, iso);
+        if (e0 < 0.0) continue;
+        EXPECT_NEAR(esp(i, k, iso), e0, 1e-14 * std::fabs(e0));
+        for (int c = 1; c <= 3; ++c)
+          for (int p = 1; p <= 201; p += 20)
+            EXPECT_NEAR(wf(p, c, i, k, iso), a_->wf_rk(p, c, i, k, iso), 1e-14 * std::fabs(a_->wf_rk(p, c, i, k, iso)));
+      }
+}
+
+TEST_F(StandardStates, MeshDensityTableHoldsTheMeshPointValues) {
+  Array3 esp = a_->esp_rk;
+  Array5 wf = a_->wf_rk;
+  update(esp, wf);  // mixed states, with unoccupied levels left out of the sums
+  MeshDensityTable table;
+  const MeshWaves w{ch_, 8, a_->occ_p, a_->occ_n, 201, a_->rr.data(), wf};
+  fill_mesh_density_table(w, table);
+  using Sub = void (*)(const MeshWaves&, int, double&, double&, double&);
+  const Sub subs[6] = {density_rho_sub, density_tau_sub, density_j_sub,
+                       density_ddrrho_sub, density_laprho_sub, density_divj_sub};
+  for (int k = 1; k <= 201; ++k)
+    for (int kind = 0; kind < 6; ++kind) {
+      double v[3];
+      subs[kind](w, k, v[0], v[1], v[2]);
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(std::memcmp(&v[c], &table.v[(static_cast<std::size_t>(k - 1) * 6 + kind) * 3 + c], 8), 0);
+    }
+  // The energies from the table equal those from the mesh-point routines.
+  MeshWaves wt = w;
+  wt.table = &table;
+  double e1, e2, r1, r2;
+  hfenergy_rk(w, esp, e1);
+  hfenergy_rk(wt, esp, e2);
+  rearrange_rk(w, r1);
+  rearrange_rk(wt, r2);
+  EXPECT_EQ(e1, e2);
+  EXPECT_EQ(r1, r2);
+}
+
+TEST_F(StandardStates, TabulatedBasisRoutinesEqualTheLiteralOnes) {
+  BasisNodes nodes;
+  nodes.build(ch_, 8, 1.8);
+  Array3 t1(8, 8, 7), t2(8, 8, 7), t3(8, 8, 7), t4(8, 8, 7);
+  calckine(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t1, t2, &nodes);
+  calckine(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t3, t4, nullptr);
+  EXPECT_TRUE(same_bits(t1, t3));
+  EXPECT_TRUE(same_bits(t2, t4));
+  calcvmat(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t1, t2, &nodes);
+  calcvmat(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t3, t4, nullptr);
+  EXPECT_TRUE(same_bits(t1, t3));
+  EXPECT_TRUE(same_bits(t2, t4));
+  calcfree(ch_, 8, 1.8, t1, t2, &nodes);
+  calcfree(ch_, 8, 1.8, t3, t4, nullptr);
+  EXPECT_TRUE(same_bits(t1, t3));
+  double er1, er2;
+  rearrange(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, er1, &nodes);
+  rearrange(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, er2, nullptr);
+  EXPECT_EQ(er1, er2);
+  double x[96], w[96];
+  gausabnew(x, w, 0.0, 25.0, 1.0, 96);
+  EXPECT_TRUE(same_bits(standard_rule().x, x, 96));
+  EXPECT_TRUE(same_bits(standard_rule().w, w, 96));
+}
+
+// ---- the whole program ----
+
+struct FullRun {
+  std::vector<std::string> args;
+  std::string name;
+};
+
+class CoordinateRuns : public ::testing::TestWithParam<FullRun> {};
+
+TEST_P(CoordinateRuns, WriteTheStageHeaderLogAndTables) {
+  const FullRun& c = GetParam();
+  const auto run = test::run_program(c.args);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const int n = std::stoi(c.args[5]), m = std::stoi(c.args[6]), ndim = std::stoi(c.args[3]);
+  const auto out = test::split_lines(run.out);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[1].substr(0, 30), "RungeKutta integrate start    ");
+  const auto log = test::split_lines(run.file(c.name + ".log"));
+  ASSERT_EQ(log.size(), static_cast<std::size_t>(1 + n + 1 + m));
+  EXPECT_EQ(log[n + 1], "");
+  EXPECT_EQ(log[n + 2].substr(0, 4), "   1");
+  const auto txt = test::split_lines(run.file(c.name + ".txt"));
+  const std::size_t header = c.args[1] == "1" ? 24 : 23;
+  ASSERT_EQ(txt.size(), header + 2 * (ndim + 3) + 4 + 1 + 171);
+  EXPECT_EQ(txt[header - 6], "# Then, continue to the Runge-Kutta method " + c.args[6] + " times iteration.");
+  EXPECT_EQ(txt[header], "# Proton single-particle levels");
+  for (std::size_t i = txt.size() - 171; i < txt.size(); ++i) ASSERT_EQ(txt[i].size(), 157u);
+  test::remove_run(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, CoordinateRuns,
+    ::testing::Values(FullRun{{"SLy4", "1", "1", "8", "1.8", "14", "14"}, "structure__72Ge_SLy4_Clmb-On__ndim08_b18_HO14_RK14"},
+                      FullRun{{"SkMs", "1", "0", "8", "1.8", "14", "14"}, "structure__72Ge_SkMs_Clmb-Dir_ndim08_b18_HO14_RK14"},
+                      FullRun{{"SIII", "0", "0", "6", "2.0", "10", "1"}, "structure__72Ge_SIII_Clmb-Off_ndim06_b20_HO10_RK01"},
+                      FullRun{{"SII", "1", "1", "10", "1.9", "14", "5"}, "structure__72Ge_SII_Clmb-On__ndim10_b19_HO14_RK05"}));
+
+TEST(CoordinateRun, AFailedShootingStopsWithStatus1AndKeepsWhatWasWritten) {
+  // With force T the search of one level finds no root from its start.
+  const auto run = test::run_program({"T", "1", "1", "8", "1.8", "14", "5"});
+  EXPECT_EQ(run.status, 1);
+  const auto out = test::split_lines(run.out);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[2], " Newton does not converge.");
+  const auto log = test::split_lines(run.file("structure__72Ge_T_Clmb-On__ndim08_b18_HO14_RK05.log"));
+  EXPECT_EQ(log.size(), 16u);  // header, 14 oscillator lines, the empty line
+  const auto txt = test::split_lines(run.file("structure__72Ge_T_Clmb-On__ndim08_b18_HO14_RK05.txt"));
+  EXPECT_EQ(txt.size(), 24u);
+  test::remove_run(run);
+}
+
+TEST(CoordinateRun, StandardRunEndsNearTheBasisEnergy) {
+  const auto run = test::run_program({"SLy4", "1", "1", "8", "1.8", "14", "14"});
+  ASSERT_EQ(run.status, 0);
+  const auto log = test::split_lines(run.file("structure__72Ge_SLy4_Clmb-On__ndim08_b18_HO14_RK14.log"));
+  const double basis = std::stod(log[14].substr(40)), mesh = std::stod(log.back().substr(40));
+  // The mesh refines the oscillator solution: close to it, and lower.
+  EXPECT_LT(mesh, basis);
+  EXPECT_GT(mesh, basis - 2.0);
+  test::remove_run(run);
+}
+
+}  // namespace
+}  // namespace shf
