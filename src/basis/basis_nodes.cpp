@@ -1,5 +1,8 @@
 #include "basis/basis_nodes.hpp"
 
+#include <map>
+
+#include "numerics/radial.hpp"
 #include "numerics/standard_rule.hpp"
 
 namespace shf {
@@ -10,10 +13,69 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b) {
     x[i] = rule.x[i];
     w[i] = rule.w[i];
   }
-  points.assign(npt, BasisPoint{});
-  for (int i = 0; i < npt; ++i) points[i].fill(ch, ndim, b, x[i]);
+  // R, R', R'' and -(R'' + 2R'/r) of every l at every node, evaluated once:
+  // channels of the same l and the two kinds of table share the values.
+  struct PerL {
+    std::vector<double> R, dR, d2R, P;  // (n, i) at n * npt + i
+  };
+  std::map<int, PerL> per_l;
+  for (int k = 1; k <= ch.nlj; ++k) {
+    const int l = ch.l(k);
+    if (per_l.count(l)) continue;
+    PerL& t = per_l[l];
+    const std::size_t size = static_cast<std::size_t>(ndim) * npt;
+    t.R.resize(size);
+    t.dR.resize(size);
+    t.d2R.resize(size);
+    t.P.resize(size);
+    for (int n = 0; n < ndim; ++n)
+      for (int i = 0; i < npt; ++i) {
+        const std::size_t at = static_cast<std::size_t>(n) * npt + i;
+        t.R[at] = rnl(n, l, b, x[i]);
+        t.dR[at] = ddrrnl(n, l, b, x[i]);
+        t.d2R[at] = d2dr2rnl(n, l, b, x[i]);
+        t.P[at] = pr2rnl(n, l, b, x[i]);
+      }
+  }
+
   channels.assign(ch.nlj, NodeFunctions{});
-  for (int k = 1; k <= ch.nlj; ++k) channels[k - 1].fill(ch.l(k), ndim, b, x, npt);
+  for (int k = 1; k <= ch.nlj; ++k) {
+    const PerL& t = per_l[ch.l(k)];
+    NodeFunctions& nf = channels[k - 1];
+    nf.npt = npt;
+    nf.ndim = ndim;
+    nf.R = t.R;
+    nf.dR = t.dR;
+    nf.P = t.P;
+  }
+
+  // The densities' tables at each node: what BasisPoint::fill(ch, ndim, b, x)
+  // holds for a node, which is never at r = 0.
+  points.assign(npt, BasisPoint{});
+  for (int i = 0; i < npt; ++i) {
+    BasisPoint& pt = points[i];
+    pt.r = x[i];
+    pt.rs = x[i];
+    RadialTable& tab = pt.tab;
+    tab.ndim = ndim;
+    tab.nlj = ch.nlj;
+    tab.r = x[i];
+    tab.order = 2;
+    const std::size_t size = static_cast<std::size_t>(ndim) * ch.nlj;
+    tab.R.resize(size);
+    tab.dR.resize(size);
+    tab.d2R.resize(size);
+    for (int k = 1; k <= ch.nlj; ++k) {
+      const PerL& t = per_l[ch.l(k)];
+      for (int n = 0; n < ndim; ++n) {
+        const std::size_t from = static_cast<std::size_t>(n) * npt + i;
+        const std::size_t to = static_cast<std::size_t>(ndim) * (k - 1) + n;
+        tab.R[to] = t.R[from];
+        tab.dR[to] = t.dR[from];
+        tab.d2R[to] = t.d2R[from];
+      }
+    }
+  }
 }
 
 }  // namespace shf

@@ -34,9 +34,11 @@ void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, co
   std::vector<double> R(static_cast<std::size_t>(nr) * ndim);
   std::vector<double> Rp(R.size()), Rpp(R.size());
 
+  int tabulated_l = -1;
   for (int c = 1; c <= ch.nlj; ++c) {
     const int l = ch.l(c);
-    for (int n = 0; n < ndim; ++n) {
+    // Channels of the same l share their radial functions.
+    for (int n = 0; n < ndim && l != tabulated_l; ++n) {
       for (int p = 1; p <= nr; ++p) {
         const double r = rr[p - 1];
         const std::size_t idx = static_cast<std::size_t>(n) * nr + (p - 1);
@@ -45,6 +47,7 @@ void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, co
         Rpp[idx] = d2dr2rnl(n, l, b, r);
       }
     }
+    tabulated_l = l;
     for (int i = 1; i <= ndim; ++i) {
       for (int p = 1; p <= nr; ++p) {
         const double r = rr[p - 1];

@@ -38,10 +38,13 @@ void derivs(const RkContext& ctx, double r, const double y[2], double dydr[2]) {
   dydr[1] = alpha * y[0] + beta * y[1];
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void rk4(const RkContext& ctx, const double* y, const double* dydx, int n, double x, double h,
          double* yout, DerivsFn derivs_fn) {
   constexpr int kMax = 50;
-  double yt[kMax] = {}, dyt[kMax], dym[kMax];
+  // Only the first n entries are used; each is written before it is read.
+  double yt[kMax], dyt[kMax], dym[kMax];
   const double hh = 0.5 * h;
   const double h6 = h / 6.0;
   const double xh = x + hh;
@@ -58,6 +61,8 @@ void rk4(const RkContext& ctx, const double* y, const double* dydx, int n, doubl
   // yout = y + h/6 ((dydx + dyt) + 2 dym)
   for (int i = 0; i < n; ++i) yout[i] = y[i] + h6 * ((dydx[i] + dyt[i]) + 2.0 * dym[i]);
 }
+
+#pragma GCC diagnostic pop
 
 void rkdumb(const RkContext& ctx, double x1, double x2, int nstep, const double vstart[2],
             DerivsFn derivs_fn, double* xx, double* y) {
