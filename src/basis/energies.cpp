@@ -70,7 +70,7 @@ void hfenergy(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array
 }
 
 void rearrange(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
-               double& er, const BasisNodes* nodes) {
+               double& er, const BasisNodes* nodes, const NodeDensities* dens) {
   double xs[kNpt], ws[kNpt];
   if (nodes == nullptr) gausabnew(xs, ws, 0.0, 25.0, 1.0, kNpt);
   const double* x = nodes ? nodes->x : xs;
@@ -81,7 +81,11 @@ void rearrange(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_
 #pragma omp parallel for num_threads(team_size(8)) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
     double rp = 0, rn = 0, rho = 0;
-    if (nodes)
+    if (nodes && dens) {
+      rp = dens->at[i].rho.p;
+      rn = dens->at[i].rho.n;
+      rho = dens->at[i].rho.t;
+    } else if (nodes)
       density_rho(ch, nodes->points[i], rhomat_p, rhomat_n, rp, rn, rho);
     else
       density_rho(ch, ndim, b, rhomat_p, rhomat_n, x[i], rp, rn, rho);

@@ -1,6 +1,7 @@
 #pragma once
 // Energies of the oscillator-basis stage.
 #include "basis/basis_nodes.hpp"
+#include "basis/node_densities.hpp"
 #include "driver/channels.hpp"
 #include "numerics/farray.hpp"
 
@@ -19,6 +20,6 @@ void hfenergy(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array
 // With nodes (built for the same ch, ndim and b) the rule and the radial
 // functions are read from them, with the same bits.
 void rearrange(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n, double& er,
-               const BasisNodes* nodes = nullptr);
+               const BasisNodes* nodes = nullptr, const NodeDensities* dens = nullptr);
 
 }  // namespace shf

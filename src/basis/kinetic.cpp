@@ -45,7 +45,7 @@ void kinetic_block(int l, int ndim, const NodeFunctions& nf, const double* x, co
 }  // namespace
 
 void calckine(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
-              Array3& tkin_p, Array3& tkin_n, const BasisNodes* nodes) {
+              Array3& tkin_p, Array3& tkin_n, const BasisNodes* nodes, const NodeDensities* dens) {
   double xs[kNpt], ws[kNpt];
   if (nodes == nullptr) gausabnew(xs, ws, 0.0, 25.0, 1.0, kNpt);
   const double* x = nodes ? nodes->x : xs;
@@ -54,7 +54,10 @@ void calckine(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p
   double fp[kNpt], fn[kNpt], dfp[kNpt], dfn[kNpt];
 #pragma omp parallel for num_threads(team_size(8)) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
-    if (nodes) {
+    if (nodes && dens) {
+      kinefact_from(dens->at[i].rho, fp[i], fn[i]);
+      ddrkinef_from(dens->at[i].ddrrho, dfp[i], dfn[i]);
+    } else if (nodes) {
       kinefact(ch, nodes->points[i], rhomat_p, rhomat_n, fp[i], fn[i]);
       ddrkinef(ch, nodes->points[i], rhomat_p, rhomat_n, dfp[i], dfn[i]);
     } else {

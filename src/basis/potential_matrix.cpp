@@ -40,7 +40,7 @@ void potential_block(int l, int jm, int ndim, const NodeFunctions& nf, const dou
 }  // namespace
 
 void calcvmat(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
-              Array3& vmat_p, Array3& vmat_n, const BasisNodes* nodes) {
+              Array3& vmat_p, Array3& vmat_n, const BasisNodes* nodes, const NodeDensities* dens) {
   double xs[kNpt], ws[kNpt];
   if (nodes == nullptr) gausabnew(xs, ws, 0.0, 25.0, 1.0, kNpt);
   const double* x = nodes ? nodes->x : xs;
@@ -50,7 +50,9 @@ void calcvmat(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p
 #pragma omp parallel for num_threads(team_size(8)) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
     double rn = 0, rt = 0;
-    if (nodes)
+    if (nodes && dens)
+      rhop[i] = dens->at[i].rho.p;
+    else if (nodes)
       density_rho(ch, nodes->points[i], rhomat_p, rhomat_n, rhop[i], rn, rt);
     else
       density_rho(ch, ndim, b, rhomat_p, rhomat_n, x[i], rhop[i], rn, rt);
@@ -60,7 +62,10 @@ void calcvmat(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p
   double upc[kNpt], un[kNpt], up[kNpt], wp[kNpt], wn[kNpt];
 #pragma omp parallel for num_threads(team_size(8)) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
-    if (nodes) {
+    if (nodes && dens) {
+      potential_u_from(dens->at[i], kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
+      potential_w_from(dens->at[i], wp[i], wn[i]);
+    } else if (nodes) {
       // All six densities at the node at once, then the fields from them.
       LocalDensities d;
       local_densities(ch, nodes->points[i], rhomat_p, rhomat_n, d);

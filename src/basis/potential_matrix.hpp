@@ -2,6 +2,7 @@
 // Mean-field matrix per channel: central field (with Coulomb for protons)
 // plus the spin-orbit term.
 #include "basis/basis_nodes.hpp"
+#include "basis/node_densities.hpp"
 #include "driver/channels.hpp"
 #include "numerics/farray.hpp"
 
@@ -9,8 +10,10 @@ namespace shf {
 
 // V_q(mu+1, nu+1, k) = int r^2 dr R_mu R_nu [U_q + C_k W_q / r].
 // With nodes (built for the same ch, ndim and b) the rule and the radial
-// functions are read from them; the matrices are the same to the bit.
+// functions are read from them; with dens (filled from the same density
+// matrices) the densities at the nodes too. The matrices are the same to the bit.
 void calcvmat(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
-              Array3& vmat_p, Array3& vmat_n, const BasisNodes* nodes = nullptr);
+              Array3& vmat_p, Array3& vmat_n, const BasisNodes* nodes = nullptr,
+              const NodeDensities* dens = nullptr);
 
 }  // namespace shf

@@ -2,6 +2,7 @@
 #include "basis/energies.hpp"
 #include "basis/kinetic.hpp"
 #include "basis/levels.hpp"
+#include "basis/node_densities.hpp"
 #include "basis/potential_matrix.hpp"
 #include "driver/blocks.hpp"
 #include "driver/channels.hpp"
@@ -24,16 +25,20 @@ void oscillator_stage(const RunSettings& rs, RunArrays& a, OutputFile& log, doub
   BasisNodes nodes;
   nodes.build(ch, ndim, b);
   calcfree(ch, ndim, b, a.tfree_p, a.tfree_n, &nodes);
-  calckine(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes);
-  calcvmat(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes);
+  // The densities at the nodes, once for each new pair of density matrices.
+  NodeDensities dens;
+  dens.fill(ch, nodes, a.rhomat_p, a.rhomat_n);
+  calckine(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes, &dens);
+  calcvmat(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes, &dens);
 
   for (int iter = 1; iter <= rs.n; ++iter) {
     updaterho(ch.nlj, ndim, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, mixing, a.rhomat_p, a.rhomat_n);
-    calckine(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes);
-    calcvmat(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes);
+    dens.fill(ch, nodes, a.rhomat_p, a.rhomat_n);
+    calckine(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes, &dens);
+    calcvmat(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes, &dens);
     splevel(ch.nlj, ndim, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, a.esp_p, a.coef_p, a.esp_n, a.coef_n);
     hfenergy(ch, ndim, a.occ_p, a.occ_n, a.rhomat_p, a.rhomat_n, a.tfree_p, a.tfree_n, a.esp_p, a.esp_n, ehf);
-    rearrange(ch, ndim, b, a.rhomat_p, a.rhomat_n, er, &nodes);
+    rearrange(ch, ndim, b, a.rhomat_p, a.rhomat_n, er, &nodes, &dens);
     write_log(log, iter, ehf, er);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "driver/stop.hpp"
+
 namespace shf {
 
 namespace {
@@ -28,7 +30,7 @@ thread_local std::size_t next_entry = 0;
 
 FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, double rs, double rmax, double rm,
                        int n_inner, int n_outer)
-    : w_(w), c_(c), ii_(ii) {
+    : w_(w), c_(c), ii_(ii), rs_(rs), rmax_(rmax), rm_(rm), n_inner_(n_inner), n_outer_(n_outer) {
   std::vector<double> radii;
   RadiusRecorder rec;
   rec.radii = &radii;
@@ -49,31 +51,116 @@ FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, doubl
     }
     mesh_fields_at(w, c, ii, e.r, e.U, e.W, e.f, e.fp);
   }
+  // The coefficients of every channel at every entry, as alphabeta forms them.
+  const std::size_t size = seq_.size();
+  coef_.resize(static_cast<std::size_t>(w.ch.nlj) * size * 3);
+  for (int ich = 1; ich <= w.ch.nlj; ++ich) {
+    const int l = w.ch.l(ich);
+    const double kappa = channel_kappa(w.ch, ich);
+    for (std::size_t k = 0; k < size; ++k) {
+      const Entry& e = seq_[k];
+      double* c = &coef_[((static_cast<std::size_t>(ich) - 1) * size + k) * 3];
+      c[0] = alpha_rest(l, kappa, e.r, e.U, e.W, e.f, e.fp);
+      c[1] = e.f;
+      c[2] = -(e.fp / e.f);
+    }
+  }
+
   sorted_.resize(seq_.size());
   for (std::size_t k = 0; k < sorted_.size(); ++k) sorted_[k] = k;
   std::stable_sort(sorted_.begin(), sorted_.end(), [&](std::size_t a, std::size_t b) { return seq_[a].r < seq_[b].r; });
 }
 
-const FieldTable::Entry* FieldTable::find(double r) const {
-  if (last_table == this && next_entry < seq_.size() && seq_[next_entry].r == r) return &seq_[next_entry++];
+long FieldTable::find(double r) const {
+  if (last_table == this && next_entry < seq_.size() && seq_[next_entry].r == r) return static_cast<long>(next_entry++);
   const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), r,
                                    [&](std::size_t k, double v) { return seq_[k].r < v; });
-  if (it == sorted_.end() || seq_[*it].r != r) return nullptr;
+  if (it == sorted_.end() || seq_[*it].r != r) return -1;
   last_table = this;
   next_entry = *it + 1;
-  return &seq_[*it];
+  return static_cast<long>(*it);
 }
 
 void FieldTable::at(int ii, double r, double& U, double& W, double& f, double& fp) const {
-  const Entry* e = ii == ii_ ? find(r) : nullptr;
-  if (e == nullptr) {
+  const long k = ii == ii_ ? find(r) : -1;
+  if (k < 0) {
     mesh_fields_at(w_, c_, ii, r, U, W, f, fp);
     return;
   }
-  U = e->U;
-  W = e->W;
-  f = e->f;
-  fp = e->fp;
+  const Entry& e = seq_[static_cast<std::size_t>(k)];
+  U = e.U;
+  W = e.W;
+  f = e.f;
+  fp = e.fp;
+}
+
+const double* FieldTable::coefficients(int ii, int ich, double r) const {
+  if (ii != ii_ || ich < 1 || ich > w_.ch.nlj) return nullptr;
+  const long k = find(r);
+  if (k < 0) return nullptr;
+  return &coef_[((static_cast<std::size_t>(ich) - 1) * seq_.size() + static_cast<std::size_t>(k)) * 3];
+}
+
+bool FieldTable::integrate(const RkContext& ctx, double x1, double x2, int nstep, const double vstart[2], double* xx,
+                           double* y) const {
+  if (ctx.ii != ii_ || ctx.ich < 1 || ctx.ich > w_.ch.nlj || x2 != rm_) return false;
+  // The recorded calls: 4 per step (x, x + h/2 twice, x + h), then x2.
+  std::size_t k0;
+  if (x1 == rs_ && nstep == n_inner_)
+    k0 = 0;
+  else if (x1 == rmax_ && nstep == n_outer_)
+    k0 = 4 * static_cast<std::size_t>(n_inner_) + 1;
+  else
+    return false;
+  const std::size_t size = seq_.size();
+  const double* coef = &coef_[(static_cast<std::size_t>(ctx.ich) - 1) * size * 3];
+  const double e = ctx.e;
+  std::size_t at = k0;
+  // derivs at the next recorded radius, which must be r: dydr = (y', alpha y + beta y')
+  auto derivs_at = [&](double r, const double* v, double* d) {
+    if (seq_[at].r != r) return false;
+    const double* c = coef + at * 3;
+    ++at;
+    const double alpha = (c[0] - e) / c[1];
+    d[0] = v[1];
+    d[1] = alpha * v[0] + c[2] * v[1];
+    return true;
+  };
+
+  // rkdumb, with rk4 written out for two components.
+  const int ld = nstep + 1;
+  double v[2] = {vstart[0], vstart[1]};
+  double dv[2], yt[2], dyt[2], dym[2];
+  xx[0] = x1;
+  y[0] = v[0];
+  y[ld] = v[1];
+  double x = x1;
+  const double h = (x2 - x1) / static_cast<double>(nstep);
+  const double hh = 0.5 * h;
+  const double h6 = h / 6.0;
+  for (int k = 1; k <= nstep; ++k) {
+    if (!derivs_at(x, v, dv)) return false;
+    const double xh = x + hh;
+    for (int i = 0; i < 2; ++i) yt[i] = v[i] + hh * dv[i];
+    if (!derivs_at(xh, yt, dyt)) return false;
+    for (int i = 0; i < 2; ++i) yt[i] = v[i] + hh * dyt[i];
+    if (!derivs_at(xh, yt, dym)) return false;
+    for (int i = 0; i < 2; ++i) {
+      yt[i] = v[i] + h * dym[i];
+      dym[i] = dyt[i] + dym[i];
+    }
+    if (!derivs_at(x + h, yt, dyt)) return false;
+    for (int i = 0; i < 2; ++i) v[i] = v[i] + h6 * ((dv[i] + dyt[i]) + 2.0 * dym[i]);
+    if (x + h == x) print_message("stepsize not significant in rkdumb");
+    x = x + h;
+    xx[k] = x;
+    y[k] = v[0];
+    y[k + ld] = v[1];
+    y[(k - 1) + 2 * ld] = dv[1];
+  }
+  if (!derivs_at(x2, v, dv)) return false;
+  y[nstep + 2 * ld] = dv[1];
+  return true;
 }
 
 }  // namespace shf

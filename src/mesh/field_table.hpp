@@ -23,19 +23,32 @@ class FieldTable final : public FieldSource {
   // table does not hold.
   void at(int ii, double r, double& U, double& W, double& f, double& fp) const override;
 
+  // {alpha_rest, f, beta} of channel ich at r, or nullptr for a radius or an
+  // isospin the table does not hold.
+  const double* coefficients(int ii, int ich, double r) const override;
+
+  // The outward or inward integration of the shooting search, reading the
+  // coefficients of each step in the order they were recorded.
+  bool integrate(const RkContext& ctx, double x1, double x2, int nstep, const double vstart[2], double* xx,
+                 double* y) const override;
+
   std::size_t calls_recorded() const { return seq_.size(); }
 
  private:
   struct Entry {
     double r, U, W, f, fp;
   };
-  const Entry* find(double r) const;
+  // Position of r in seq_, or -1.
+  long find(double r) const;
 
   const MeshWaves& w_;
   const CoulombSource& c_;
   int ii_;
+  double rs_, rmax_, rm_;
+  int n_inner_, n_outer_;
   std::vector<Entry> seq_;           // in the order the integrations ask
   std::vector<std::size_t> sorted_;  // indices of seq_ sorted by r
+  std::vector<double> coef_;         // channel ich, entry k: coef_[((ich-1) * size + k) * 3 + 0..2]
 };
 
 }  // namespace shf

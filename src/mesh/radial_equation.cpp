@@ -5,29 +5,43 @@
 
 namespace shf {
 
-void alphabeta(const RkContext& ctx, double r, double& alpha, double& beta) {
+double channel_kappa(const ChannelTable& ch, int ich) {
+  const int l = ch.l(ich);
+  // j = (2j+1 - 1) * 0.5;  kappa = j(j+1) - l(l+1) - 3/4 with l(l+1) an integer
+  const double j = (ch.jm(ich) - 1) * 0.5;
+  return j * (j + 1.0) - static_cast<double>(l * (l + 1)) - 0.75;
+}
+
+double alpha_rest(int l, double kappa, double r, double U, double W, double f, double fp) {
   // The fields are taken at r itself; only the divisor avoids r = 0.
   const double rd = (r == 0.0) ? 1.0e-30 : r;
+  // (((l f (l+1)) / r^2 + U) + f'/r) + kappa W / r
+  double s = (static_cast<double>(l) * f * static_cast<double>(l + 1)) / (rd * rd);
+  s = s + U;
+  s = s + (1.0 / rd) * fp;
+  s = s + (kappa / rd) * W;
+  return s;
+}
 
+void alphabeta(const RkContext& ctx, double r, double& alpha, double& beta) {
   if (ctx.ii != 1 && ctx.ii != 2) fatal_message("Wrong ii in alphabeta.");
+  if (ctx.fields != nullptr) {
+    if (const double* c = ctx.fields->coefficients(ctx.ii, ctx.ich, r)) {
+      // alpha = (alpha_rest - e) / f, beta = -(f'/f), read ready made.
+      alpha = (c[0] - ctx.e) / c[1];
+      beta = c[2];
+      return;
+    }
+  }
   double U, W, f, fp;
   if (ctx.fields != nullptr)
     ctx.fields->at(ctx.ii, r, U, W, f, fp);
   else
     mesh_fields_at(ctx.w, ctx.c, ctx.ii, r, U, W, f, fp);
 
-  const int l = ctx.w.ch.l(ctx.ich);
-  // j = (2j+1 - 1) * 0.5;  kappa = j(j+1) - l(l+1) - 3/4 with l(l+1) an integer
-  const double j = (ctx.w.ch.jm(ctx.ich) - 1) * 0.5;
-  const double kappa = j * (j + 1.0) - static_cast<double>(l * (l + 1)) - 0.75;
-
   // alpha = ((((l f (l+1)) / r^2 + U) + f'/r) + kappa W / r - e) / f
-  double s = (static_cast<double>(l) * f * static_cast<double>(l + 1)) / (rd * rd);
-  s = s + U;
-  s = s + (1.0 / rd) * fp;
-  s = s + (kappa / rd) * W;
-  s = s - ctx.e;
-  alpha = s / f;
+  const double s = alpha_rest(ctx.w.ch.l(ctx.ich), channel_kappa(ctx.w.ch, ctx.ich), r, U, W, f, fp);
+  alpha = (s - ctx.e) / f;
   beta = -(fp / f);
 }
 
@@ -66,6 +80,8 @@ void rk4(const RkContext& ctx, const double* y, const double* dydx, int n, doubl
 
 void rkdumb(const RkContext& ctx, double x1, double x2, int nstep, const double vstart[2],
             DerivsFn derivs_fn, double* xx, double* y) {
+  if (ctx.fields != nullptr && derivs_fn == &derivs && ctx.fields->integrate(ctx, x1, x2, nstep, vstart, xx, y))
+    return;
   const int ld = nstep + 1;  // leading dimension of y
   double v[2] = {vstart[0], vstart[1]};
   double dv[2];

@@ -14,8 +14,33 @@ namespace shf {
 // safe to call concurrently when the integrations run on several threads.
 struct FieldSource {
   virtual void at(int ii, double r, double& U, double& W, double& f, double& fp) const = 0;
+  // Optionally, the coefficients of channel ich at r ready made: the part of
+  // alpha before the energy is subtracted (alpha_rest below), f and beta;
+  // nullptr when the source does not hold them.
+  virtual const double* coefficients(int ii, int ich, double r) const {
+    (void)ii;
+    (void)ich;
+    (void)r;
+    return nullptr;
+  }
+  // Optionally, a whole integration of rkdumb with derivs done by the source
+  // itself, with the arithmetic of rkdumb, rk4 and derivs step for step;
+  // false when the source cannot do this one (rkdumb then integrates).
+  virtual bool integrate(const struct RkContext& ctx, double x1, double x2, int nstep, const double vstart[2],
+                         double* xx, double* y) const {
+    (void)ctx, (void)x1, (void)x2, (void)nstep, (void)vstart, (void)xx, (void)y;
+    return false;
+  }
   virtual ~FieldSource() = default;
 };
+
+// The energy-independent part of alpha f for orbital l and spin-orbit factor
+// kappa: (((l f (l+1)) / r^2 + U) + f'/r) + kappa W / r, with r = 1e-30 as
+// the divisor at r = 0. alpha = (alpha_rest - e) / f.
+double alpha_rest(int l, double kappa, double r, double U, double W, double f, double fp);
+
+// kappa = j(j+1) - l(l+1) - 3/4 of channel ich.
+double channel_kappa(const ChannelTable& ch, int ich);
 
 // Everything the right-hand side needs: wave functions and Coulomb source
 // of the mean fields, isospin ii (1 protons, 2 neutrons), channel ich

@@ -1,5 +1,6 @@
 #include "numerics/radial.hpp"
 
+#include <array>
 #include <cmath>
 
 #include "numerics/gamma.hpp"
@@ -19,6 +20,17 @@ namespace shf {
 
 namespace {
 
+// Gamma(m + 1/2) for the small m every term asks for, taken once from
+// halfintgamma (a pure function, so the values are the same bits).
+double half_gamma(int m) {
+  static const auto table = [] {
+    std::array<double, 64> t{};
+    for (int i = 0; i < 64; ++i) t[i] = halfintgamma(i);
+    return t;
+  }();
+  return (m >= 0 && m < 64) ? table[m] : halfintgamma(m);
+}
+
 // v^p by repeated multiplication: from 1 (p even) or v (p odd), times v^2.
 double ipow(double v, double v2, int p) {
   double w = (p % 2 == 1) ? v : 1.0;
@@ -36,9 +48,9 @@ struct Oscillator {
     y = -x2;
     y2 = y * y;
     // N_nl = sqrt(2 n! / Gamma(n+l+3/2) / b^3)
-    norm = std::sqrt(2.0 * factrial(n) / halfintgamma(n + l + 1) / (b * b * b));
+    norm = std::sqrt(2.0 * factrial(n) / half_gamma(n + l + 1) / (b * b * b));
     gauss = std::exp(-x * x / 2.0);
-    gnl = halfintgamma(n + l + 1);
+    gnl = half_gamma(n + l + 1);
   }
 
   double xp(int p) const { return ipow(x, x2, p); }
@@ -47,7 +59,7 @@ struct Oscillator {
   // t * exp(-x^2/2) * Gamma(n+l+3/2) / Gamma(k+l+3/2) / (n-k)! * y^q / k!
   double finish(double t, int k, int q) const {
     t = t * gauss;
-    t = t * gnl / halfintgamma(k + l + 1) / intgamma(n - k + 1);
+    t = t * gnl / half_gamma(k + l + 1) / intgamma(n - k + 1);
     t = t * ipow(y, y2, q);
     return t / factrial(k);
   }

@@ -1,0 +1,122 @@
+// Benchmarks of the two stages and of the whole standard run.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "basis/basis_nodes.hpp"
+#include "basis/energies.hpp"
+#include "basis/kinetic.hpp"
+#include "basis/levels.hpp"
+#include "basis/makewf.hpp"
+#include "basis/potential_matrix.hpp"
+#include "driver/blocks.hpp"
+#include "driver/run.hpp"
+#include "driver/skyrme_params.hpp"
+#include "driver/stages.hpp"
+#include "mesh/updatewf.hpp"
+
+namespace {
+
+using namespace shf;
+
+// The standard setting after its oscillator stage, handed over to the mesh.
+struct Standard {
+  RunSettings rs;
+  RunArrays a;
+  ChannelTable ch = standard_channels();
+  Standard() {
+    Refusal refusal;
+    rs = *parse_command_line({"SLy4", "1", "1", "8", "1.8", "14", "14"}, refusal);
+    skyrme_params(rs.force, skyrme_parameter);
+    coulomb_onoff = CoulombOnoff{1, 1};
+    allocate_run_arrays(8, a);
+    OutputFile log;
+    log.open("/dev/null");
+    double ehf = 0, er = 0;
+    oscillator_stage(rs, a, log, ehf, er);
+    log.close();
+    allocate_wave_functions(a);
+    makewf(ch, 8, 1.8, a.coef_p, a.coef_n, 1e-30, 25.0, 5.0, 100, 100, a.rr.data(), a.wf_rk);
+    for (int k = 1; k <= 7; ++k)
+      for (int i = 1; i <= 8; ++i) {
+        a.esp_rk(i, k, 1) = a.esp_p(i, k);
+        a.esp_rk(i, k, 2) = a.esp_n(i, k);
+      }
+  }
+};
+
+Standard& standard() {
+  static Standard s;
+  return s;
+}
+
+// One oscillator-basis iteration: update, matrices, levels, energies.
+void BM_BasisIteration(benchmark::State& state) {
+  Standard& s = standard();
+  RunArrays& a = s.a;
+  BasisNodes nodes;
+  nodes.build(s.ch, 8, 1.8);
+  for (auto _ : state) {
+    updaterho(7, 8, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, 0.5, a.rhomat_p, a.rhomat_n);
+    calckine(s.ch, 8, 1.8, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes);
+    calcvmat(s.ch, 8, 1.8, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes);
+    splevel(7, 8, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, a.esp_p, a.coef_p, a.esp_n, a.coef_n);
+    double ehf = 0, er = 0;
+    hfenergy(s.ch, 8, a.occ_p, a.occ_n, a.rhomat_p, a.rhomat_n, a.tfree_p, a.tfree_n, a.esp_p, a.esp_n, ehf);
+    rearrange(s.ch, 8, 1.8, a.rhomat_p, a.rhomat_n, er, &nodes);
+    benchmark::DoNotOptimize(ehf + er);
+  }
+}
+BENCHMARK(BM_BasisIteration)->Unit(benchmark::kMillisecond);
+
+// One wave-function update of the coordinate-space stage from the same states.
+void BM_WaveFunctionUpdate(benchmark::State& state) {
+  Standard& s = standard();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Array3 esp = s.a.esp_rk;
+    Array5 wf = s.a.wf_rk;
+    state.ResumeTiming();
+    updatewf(s.ch, 8, s.a.occ_p, s.a.occ_n, 1e-30, 25.0, 5.0, 100, 100, 1e-8, s.a.rr.data(), 0.2, esp, wf);
+    benchmark::DoNotOptimize(esp.data());
+  }
+}
+BENCHMARK(BM_WaveFunctionUpdate)->Unit(benchmark::kMillisecond);
+
+// The whole standard run, files included, in a scratch directory.
+void BM_StandardRun(benchmark::State& state) {
+  char tmpl[] = "/tmp/shf_bench_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd) || chdir(dir.c_str()) != 0) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
+  // Progress lines go to standard output; keep them out of the report.
+  std::fflush(stdout);
+  const int saved_out = dup(1);
+  const int null_fd = open("/dev/null", O_WRONLY);
+  dup2(null_fd, 1);
+  std::vector<std::string> args = {"shf72ge", "SLy4", "1", "1", "8", "1.8", "14", "14"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  for (auto _ : state) benchmark::DoNotOptimize(main_72ge(static_cast<int>(argv.size()), argv.data()));
+  std::fflush(stdout);
+  dup2(saved_out, 1);
+  close(saved_out);
+  close(null_fd);
+  std::remove("structure__72Ge_SLy4_Clmb-On__ndim08_b18_HO14_RK14.txt");
+  std::remove("structure__72Ge_SLy4_Clmb-On__ndim08_b18_HO14_RK14.log");
+  if (chdir(cwd) != 0) state.SkipWithError("cannot return to the working directory");
+  rmdir(dir.c_str());
+}
+BENCHMARK(BM_StandardRun)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
