@@ -78,7 +78,9 @@ void rearrange(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_
   const SkyrmeParameter& p = skyrme_parameter;
   const double pi = constant.pi;
   double g[kNpt];
-#pragma omp parallel for num_threads(team_size(8)) schedule(static)
+  // Terms of the node loop: a density per node, or a table read.
+  const double work = dens ? 96.0 : 96.0 * 2.0 * ch.nlj * ndim * ndim;
+#pragma omp parallel for num_threads(team_size(8, work)) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
     double rp = 0, rn = 0, rho = 0;
     if (nodes && dens) {

@@ -52,7 +52,9 @@ void calckine(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p
   const double* w = nodes ? nodes->w : ws;
 
   double fp[kNpt], fn[kNpt], dfp[kNpt], dfn[kNpt];
-#pragma omp parallel for num_threads(team_size(8)) schedule(static)
+  // Terms of the node loop: two densities per node, or table reads.
+  const double node_work = (nodes && dens) ? 96.0 : 96.0 * 4.0 * ch.nlj * ndim * ndim;
+#pragma omp parallel for num_threads(team_size(8, node_work)) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
     if (nodes && dens) {
       kinefact_from(dens->at[i].rho, fp[i], fn[i]);
@@ -67,13 +69,15 @@ void calckine(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p
   }
 
   enable_nesting();
-  const int inner = inner_team_size(4, 2);
+  // Terms of the matrix elements: three 96-point integrands per element.
+  const double work = 3.0 * kNpt * ch.nlj * ndim * (ndim + 1);
+  const int inner = inner_team_size(4, 2, work);
   auto block = [&](int k, const double* f, const double* df, Array3& t) {
     NodeFunctions fresh;
     if (nodes == nullptr) fresh.fill(ch.l(k), ndim, b, x, kNpt);
     kinetic_block(ch.l(k), ndim, nodes ? nodes->channels[k - 1] : fresh, x, w, f, df, t, k);
   };
-#pragma omp parallel sections num_threads(team_size(2))
+#pragma omp parallel sections num_threads(team_size(2, work))
   {
 #pragma omp section
     {

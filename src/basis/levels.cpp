@@ -92,8 +92,10 @@ void splevel(int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n, cons
     return;
   }
   enable_nesting();
-  const int inner = inner_team_size(4, 2);
-#pragma omp parallel sections num_threads(team_size(2))
+  // Terms of the eigensolver, about 20 ndim^3 per channel and isospin.
+  const double work = 2.0 * nlj * 20.0 * ndim * ndim * ndim;
+  const int inner = inner_team_size(4, 2, work);
+#pragma omp parallel sections num_threads(team_size(2, work))
   {
 #pragma omp section
     levels_of(nlj, ndim, tkin_p, vmat_p, esp_p, coef_p, inner);
@@ -106,8 +108,10 @@ void updaterho(int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n, co
                const Array3& vmat_n, double eta, Array3& rhomat_p, Array3& rhomat_n) {
   if (ndim == 1) return;
   enable_nesting();
-  const int inner = inner_team_size(4, 2);
-#pragma omp parallel sections num_threads(team_size(2))
+  // Terms of the eigensolver, about 20 ndim^3 per channel and isospin.
+  const double work = 2.0 * nlj * 20.0 * ndim * ndim * ndim;
+  const int inner = inner_team_size(4, 2, work);
+#pragma omp parallel sections num_threads(team_size(2, work))
   {
 #pragma omp section
     update_of(nlj, ndim, tkin_p, vmat_p, eta, rhomat_p, inner);

@@ -79,6 +79,9 @@ void local_densities_fused(const ChannelTable& ch, const BasisPoint& pt, const A
 void NodeDensities::fill(const ChannelTable& ch, const BasisNodes& nodes, const Array3& rhomat_p,
                          const Array3& rhomat_n) {
   at.resize(BasisNodes::npt);
+  const int ndim = nodes.points.empty() ? 0 : nodes.points[0].tab.ndim;
+  const double work = 12.0 * BasisNodes::npt * ch.nlj * ndim * ndim;
+#pragma omp parallel for num_threads(team_size(8, work)) schedule(static)
   for (int i = 0; i < BasisNodes::npt; ++i) local_densities_fused(ch, nodes.points[i], rhomat_p, rhomat_n, at[i]);
 }
 

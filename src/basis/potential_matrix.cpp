@@ -46,8 +46,11 @@ void calcvmat(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p
   const double* x = nodes ? nodes->x : xs;
   const double* w = nodes ? nodes->w : ws;
 
+  // Terms of the node loops: densities per node (or table reads) and the
+  // 96-point Coulomb sum.
+  const double density_work = (nodes && dens) ? 96.0 : 96.0 * 2.0 * ch.nlj * ndim * ndim;
   double rhop[kNpt];
-#pragma omp parallel for num_threads(team_size(8)) schedule(static)
+#pragma omp parallel for num_threads(team_size(8, density_work)) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
     double rn = 0, rt = 0;
     if (nodes && dens)
@@ -60,7 +63,7 @@ void calcvmat(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p
 
   // The Coulomb potential at every node needs the whole density table.
   double upc[kNpt], un[kNpt], up[kNpt], wp[kNpt], wn[kNpt];
-#pragma omp parallel for num_threads(team_size(8)) schedule(static)
+#pragma omp parallel for num_threads(team_size(8, 7.0 * density_work + 96.0 * kNpt)) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
     if (nodes && dens) {
       potential_u_from(dens->at[i], kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
@@ -78,13 +81,15 @@ void calcvmat(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p
   }
 
   enable_nesting();
-  const int inner = inner_team_size(4, 2);
+  // Terms of the matrix elements: two 96-point integrands per element.
+  const double work = 2.0 * kNpt * ch.nlj * ndim * (ndim + 1);
+  const int inner = inner_team_size(4, 2, work);
   auto block = [&](int k, const double* u, const double* so, Array3& v) {
     NodeFunctions fresh;
     if (nodes == nullptr) fresh.fill(ch.l(k), ndim, b, x, kNpt);
     potential_block(ch.l(k), ch.jm(k), ndim, nodes ? nodes->channels[k - 1] : fresh, x, w, u, so, v, k);
   };
-#pragma omp parallel sections num_threads(team_size(2))
+#pragma omp parallel sections num_threads(team_size(2, work))
   {
 #pragma omp section
     {

@@ -34,11 +34,14 @@ double coordinate_stage(const RunSettings& rs, RunArrays& a, OutputFile& log, do
   }
   // The energies read the mesh-point densities of the updated wave functions
   // from a table (the same values the mesh-point routines return).
+  // The table serves the next update as well, which starts from the same
+  // wave functions.
   MeshDensityTable densities;
   MeshWaves w{ch, ndim, a.occ_p, a.occ_n, kMeshPoints, a.rr.data(), a.wf_rk, &densities};
+  fill_mesh_density_table(w, densities);
   for (int iter = 1; iter <= rs.m; ++iter) {
     updatewf(ch, ndim, a.occ_p, a.occ_n, kInner, kUpper, kMatch, kStepsIn, kStepsOut, kResidual, a.rr.data(),
-             kMixing, a.esp_rk, a.wf_rk);
+             kMixing, a.esp_rk, a.wf_rk, true, &densities);
     fill_mesh_density_table(w, densities);
     hfenergy_rk(w, a.esp_rk, ehf);
     rearrange_rk(w, er);

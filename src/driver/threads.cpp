@@ -12,9 +12,15 @@ namespace {
 int limit() { return std::max(1, omp_get_max_threads()); }
 }  // namespace
 
-int team_size(int wanted) { return std::max(1, std::min(wanted, limit())); }
+int team_size(int wanted, double work) {
+  if (work < kParallelWork) return 1;
+  return std::max(1, std::min(wanted, limit()));
+}
 
-int inner_team_size(int wanted, int outer) { return std::max(1, std::min(wanted, limit() / std::max(1, outer))); }
+int inner_team_size(int wanted, int outer, double work) {
+  if (work < kParallelWork) return 1;
+  return std::max(1, std::min(wanted, limit() / std::max(1, outer)));
+}
 
 void enable_nesting() { omp_set_max_active_levels(2); }
 

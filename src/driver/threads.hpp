@@ -2,16 +2,23 @@
 // Team sizes of the parallel regions: the sizes the design names (8 over the
 // quadrature nodes, 2 x 4 over isospins and channels), never more threads
 // than the OpenMP thread limit (the number of processors unless
-// OMP_NUM_THREADS says otherwise). Every thread writes only its own entries,
-// so the results do not depend on the team sizes.
+// OMP_NUM_THREADS says otherwise), and a single thread for a region whose
+// work would not pay for waking another one. Every thread writes only its
+// own entries, so the results do not depend on the team sizes.
 
 namespace shf {
 
-// Threads for a flat region of at most `wanted` threads.
-int team_size(int wanted);
+// Work of a region, counted in inner-loop terms (a term is a few floating-point
+// operations). Measured on the 2-core machine, a region of less than this
+// runs faster on the calling thread alone (waking a thread and waiting for it
+// costs more than it saves): the basis-stage regions at ndim up to about 12.
+inline constexpr double kParallelWork = 2.0e6;
+
+// Threads for a flat region of at most `wanted` threads doing `work` terms.
+int team_size(int wanted, double work = kParallelWork);
 // Threads for an inner region of at most `wanted` threads opened by each of
 // `outer` threads of an enclosing region.
-int inner_team_size(int wanted, int outer);
+int inner_team_size(int wanted, int outer, double work = kParallelWork);
 // Allows two levels of nested parallel regions.
 void enable_nesting();
 

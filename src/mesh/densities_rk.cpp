@@ -104,41 +104,52 @@ void sub_values(const MeshWaves& w, int kind, int k, double f[3]) {
   }
 }
 
-// Three-point Lagrange interpolation around the nearest mesh point.
-void density_rk(const MeshWaves& w, int kind, double r, double& p, double& n, double& t) {
-  const int nr = w.nr;
+// Nearest mesh point to r (a tie goes to the lower one); 0 when r <= rr(1).
+int nearest_point(const MeshWaves& w, double r) {
   const double* rr = w.rr;
-  if (r > rr[nr - 1]) fatal_message(kFatal[kind]);
-
   // e = number of mesh points below r (the mesh is ascending).
-  const int e = static_cast<int>(std::lower_bound(rr, rr + nr, r) - rr);
-  // Nearest point; a tie goes to the lower one. e = 0 means r <= rr(1).
+  const int e = static_cast<int>(std::lower_bound(rr, rr + w.nr, r) - rr);
   int k = e;
   if (e >= 1 && r - rr[e - 1] > rr[e] - r) k = e + 1;
+  return k;
+}
 
+// First point of the interpolation window of a density kind.
+int window_start(int kind, int k, int nr) {
   // Points 1 and 2 enter only rho and J.
   const int low = (kind == kRho || kind == kJ) ? 1 : 3;
-  int i1;
-  if (k <= low)
-    i1 = low;
-  else if (k < nr - 1)
-    i1 = k - 1;
-  else
-    i1 = nr - 2;
-  const int i2 = i1 + 1, i3 = i1 + 2;
+  if (k <= low) return low;
+  if (k < nr - 1) return k - 1;
+  return nr - 2;
+}
 
-  const double x1 = rr[i1 - 1], x2 = rr[i2 - 1], x3 = rr[i3 - 1];
-  const double L1 = (r - x2) * (r - x3) / ((x1 - x2) * (x1 - x3));
-  const double L2 = (r - x1) * (r - x3) / ((x2 - x1) * (x2 - x3));
-  const double L3 = (r - x1) * (r - x2) / ((x3 - x1) * (x3 - x2));
+// Lagrange weights of the window starting at i1.
+void lagrange_weights(const double* rr, int i1, double r, double L[3]) {
+  const double x1 = rr[i1 - 1], x2 = rr[i1], x3 = rr[i1 + 1];
+  L[0] = (r - x2) * (r - x3) / ((x1 - x2) * (x1 - x3));
+  L[1] = (r - x1) * (r - x3) / ((x2 - x1) * (x2 - x3));
+  L[2] = (r - x1) * (r - x2) / ((x3 - x1) * (x3 - x2));
+}
 
+// p, n, t interpolated from the window starting at i1 with weights L.
+void interpolate(const MeshWaves& w, int kind, int i1, const double L[3], double out[3]) {
   double f1[3], f2[3], f3[3];
   sub_values(w, kind, i1, f1);
-  sub_values(w, kind, i2, f2);
-  sub_values(w, kind, i3, f3);
-  p = L1 * f1[0] + L2 * f2[0] + L3 * f3[0];
-  n = L1 * f1[1] + L2 * f2[1] + L3 * f3[1];
-  t = L1 * f1[2] + L2 * f2[2] + L3 * f3[2];
+  sub_values(w, kind, i1 + 1, f2);
+  sub_values(w, kind, i1 + 2, f3);
+  for (int c = 0; c < 3; ++c) out[c] = L[0] * f1[c] + L[1] * f2[c] + L[2] * f3[c];
+}
+
+// Three-point Lagrange interpolation around the nearest mesh point.
+void density_rk(const MeshWaves& w, int kind, double r, double& p, double& n, double& t) {
+  if (r > w.rr[w.nr - 1]) fatal_message(kFatal[kind]);
+  const int i1 = window_start(kind, nearest_point(w, r), w.nr);
+  double L[3], out[3];
+  lagrange_weights(w.rr, i1, r, L);
+  interpolate(w, kind, i1, L, out);
+  p = out[0];
+  n = out[1];
+  t = out[2];
 }
 
 }  // namespace
@@ -215,6 +226,24 @@ std::vector<LevelRef> contributing_levels(const MeshWaves& w, const Array3& occ,
 
 }  // namespace
 
+void mesh_densities_at(const MeshWaves& w, double r, MeshDensities& d) {
+  if (r > w.rr[w.nr - 1]) fatal_message(kFatal[kRho]);
+  const int k = nearest_point(w, r);
+  int start[2] = {0, 0};
+  double L[2][3];
+  for (int kind = 0; kind < 6; ++kind) {
+    // Two window rules: rho and J, and the other four; their windows
+    // coincide away from the origin.
+    const int i1 = window_start(kind, k, w.nr);
+    const int slot = (kind == kRho || kind == kJ) ? 0 : 1;
+    if (start[slot] != i1) {
+      start[slot] = i1;
+      lagrange_weights(w.rr, i1, r, L[slot]);
+    }
+    interpolate(w, kind, i1, L[slot], d.v[kind]);
+  }
+}
+
 void fill_mesh_density_table(const MeshWaves& w, MeshDensityTable& table) {
   table.nr = w.nr;
   table.v.assign(static_cast<std::size_t>(w.nr) * 18, 0.0);
@@ -222,17 +251,36 @@ void fill_mesh_density_table(const MeshWaves& w, MeshDensityTable& table) {
   const std::vector<LevelRef> levels[2] = {contributing_levels(w, w.occ_p, 1), contributing_levels(w, w.occ_n, 2)};
   for (int k = 1; k <= w.nr; ++k) {
     const double r = w.rr[k - 1];
+    // Factors of the level terms that depend on the point only, each formed
+    // as in level_term.
+    const double four_pi = 4.0 * pi;
+    const double rho_den = 4.0 * pi * r * r;
+    const double r2 = r * r;
+    const double r4 = r * r * r * r;
+    const double j_den = 4.0 * pi * r * r * r;
+    const double two_r = 2.0 * r;
+    const double two_r_r = 2.0 * r * r;
+    const double lap_den = 4.0 * pi * r;
     double sums[2][6];
     for (int iso = 1; iso <= 2; ++iso) {
       // The six sums of one mesh point, each over the levels in the order of
-      // the mesh-point routines.
+      // the mesh-point routines, each term as level_term forms it.
       double* s = sums[iso - 1];
       for (int kind = 0; kind < 6; ++kind) s[kind] = 0.0;
       for (const LevelRef& lv : levels[iso - 1]) {
         const double u = w.wf_rk(k, 1, lv.i, lv.c, iso);
         const double up = w.wf_rk(k, 2, lv.i, lv.c, iso);
         const double upp = w.wf_rk(k, 3, lv.i, lv.c, iso);
-        for (int kind = 0; kind < 6; ++kind) s[kind] += lv.wt * level_term(kind, r, u, up, upp, lv.l, lv.kappa, pi);
+        const double phi = u / r;
+        const double phip = (up * r - u) / r2;
+        const double phipp = (upp * r * r * r - two_r_r * up + two_r * u) / r4;
+        const double ll1 = static_cast<double>(lv.l * (lv.l + 1));
+        s[kRho] += lv.wt * (u * u / rho_den);
+        s[kTau] += lv.wt * ((phip * phip + ll1 * u * u / r4) / four_pi);
+        s[kJ] += lv.wt * (lv.kappa * u * u / j_den);
+        s[kDdrrho] += lv.wt * (2.0 * phi * phip / four_pi);
+        s[kLaprho] += lv.wt * ((two_r * phi * phipp + 4.0 * phi * phip + two_r * phip * phip) / lap_den);
+        s[kDivj] += lv.wt * (lv.kappa * (phi * phi + two_r * phi * phip) / rho_den);
       }
     }
     for (int kind = 0; kind < 6; ++kind) {

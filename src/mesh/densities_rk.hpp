@@ -24,6 +24,15 @@ void density_ddrrho_rk(const MeshWaves& w, double r, double& p, double& n, doubl
 void density_laprho_rk(const MeshWaves& w, double r, double& p, double& n, double& t);
 void density_divj_rk(const MeshWaves& w, double r, double& p, double& n, double& t);
 
+// The six densities at one radius, kind 0..5 = rho, tau, j, ddrrho, laprho,
+// divj and component 0..2 = proton, neutron, total; each value is the one its
+// _rk routine returns (the windows and weights are shared where they agree).
+// Beyond the last point a fatal stop with the message of density_rho_rk.
+struct MeshDensities {
+  double v[6][3];
+};
+void mesh_densities_at(const MeshWaves& w, double r, MeshDensities& d);
+
 // The six mesh-point densities at every mesh point, filled by the _sub routines.
 struct MeshDensityTable {
   int nr = 0;

@@ -23,6 +23,10 @@ const GaussRule96& energy_rule(const MeshWaves& w, const char* warning, GaussRul
   return rule_on(std::min(w.rr[w.nr - 1], 25.0), own);
 }
 
+// Terms of a node loop: an interpolation from the table, or three mesh-point
+// sums over all levels.
+double node_work(const MeshWaves& w) { return w.table ? 96.0 * 50.0 : 96.0 * 3.0 * 2.0 * w.ch.nlj * w.ndim * 6.0; }
+
 }  // namespace
 
 void hfenergy_rk(const MeshWaves& w, const Array3& esp_rk, double& e_hf) {
@@ -32,7 +36,7 @@ void hfenergy_rk(const MeshWaves& w, const Array3& esp_rk, double& e_hf) {
   const double* wt = rule.w;
   double g[kNpt];
   const double pi = constant.pi, hc = constant.hbarc;
-#pragma omp parallel for num_threads(team_size(8)) schedule(static)
+#pragma omp parallel for num_threads(team_size(8, node_work(w))) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
     double tp = 0, tn = 0, tt = 0;
     density_tau_rk(w, x[i], tp, tn, tt);
@@ -60,7 +64,7 @@ void rearrange_rk(const MeshWaves& w, double& e_r) {
   double g[kNpt];
   const SkyrmeParameter& p = skyrme_parameter;
   const double pi = constant.pi;
-#pragma omp parallel for num_threads(team_size(8)) schedule(static)
+#pragma omp parallel for num_threads(team_size(8, node_work(w))) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
     double rp = 0, rn = 0, rho = 0;
     density_rho_rk(w, x[i], rp, rn, rho);

@@ -49,7 +49,9 @@ FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, doubl
       e = seq_[k - 1];
       continue;
     }
-    mesh_fields_at(w, c, ii, e.r, e.U, e.W, e.f, e.fp);
+    MeshDensities d;
+    mesh_densities_at(w, e.r, d);
+    mesh_fields_from(d, c, ii, e.r, e.U, e.W, e.f, e.fp);
   }
   // The coefficients of every channel at every entry, as alphabeta forms them.
   const std::size_t size = seq_.size();

@@ -77,6 +77,24 @@ double coulomb_at(const CoulombSource& c, double r, double rho_p) {
 
 double with_coulomb(double vc, double u) { return coulomb_onoff.coulomb == 1 ? vc + u : u; }
 
+// W_q = (W0/2) (drho/dr + drho_q/dr) + ((t1 - t2)/8) J_q - ((t1 x1 + t2 x2)/8) J
+double w_field(double ddr_t, double ddr_q, double j_q, double j_t) {
+  const SkyrmeParameter& s = sp();
+  const double a = s.W0 / 2.0;
+  const double b = (s.t1 - s.t2) / 8.0;
+  const double c = (s.t1 * s.x1 + s.t2 * s.x2) / 8.0;
+  return a * (ddr_t + ddr_q) + b * j_q - c * j_t;
+}
+
+// f_q = kappa_hbar(q) (1 - 1/A) + B1 rho - B2 rho_q
+double f_field(double mq, double rho_t, double rho_q) {
+  const double cm = 1.0 - 1.0 / static_cast<double>(number.A);
+  return kappa_hbar(mq) * cm + coef_b1() * rho_t - coef_b2() * rho_q;
+}
+
+// df_q/dr = B1 drho/dr - B2 drho_q/dr
+double df_field(double ddr_t, double ddr_q) { return coef_b1() * ddr_t - coef_b2() * ddr_q; }
+
 }  // namespace
 
 void potential_up_rk(const MeshWaves& w, const CoulombSource& c, double r, double& up,
@@ -112,31 +130,24 @@ void potential_w_rk(const MeshWaves& w, double r, double& wp, double& wn) {
   double dp, dn, dt, jp, jn, jt;
   density_ddrrho_rk(w, r, dp, dn, dt);
   density_j_rk(w, r, jp, jn, jt);
-  const SkyrmeParameter& s = sp();
-  const double a = s.W0 / 2.0;
-  const double b = (s.t1 - s.t2) / 8.0;
-  const double c = (s.t1 * s.x1 + s.t2 * s.x2) / 8.0;
-  wp = a * (dt + dp) + b * jp - c * jt;
-  wn = a * (dt + dn) + b * jn - c * jt;
+  wp = w_field(dt, dp, jp, jt);
+  wn = w_field(dt, dn, jn, jt);
 }
 
 // f_q = kappa_hbar(q) (1 - 1/A) + B1 rho - B2 rho_q
 void kinefact_rk(const MeshWaves& w, double r, double& fp, double& fn) {
   double rp, rn, rt;
   density_rho_rk(w, r, rp, rn, rt);
-  const double cm = 1.0 - 1.0 / static_cast<double>(number.A);
-  const double b1 = coef_b1(), b2 = coef_b2();
-  fp = kappa_hbar(mass.mp) * cm + b1 * rt - b2 * rp;
-  fn = kappa_hbar(mass.mn) * cm + b1 * rt - b2 * rn;
+  fp = f_field(mass.mp, rt, rp);
+  fn = f_field(mass.mn, rt, rn);
 }
 
 // df_q/dr = B1 drho/dr - B2 drho_q/dr
 void ddrkinef_rk(const MeshWaves& w, double r, double& dfp, double& dfn) {
   double dp, dn, dt;
   density_ddrrho_rk(w, r, dp, dn, dt);
-  const double b1 = coef_b1(), b2 = coef_b2();
-  dfp = b1 * dt - b2 * dp;
-  dfn = b1 * dt - b2 * dn;
+  dfp = df_field(dt, dp);
+  dfn = df_field(dt, dn);
 }
 
 // m*_q = (hbar c)^2 / (kappa_hbar(q) + B1 rho - B2 rho_q) * 0.5
@@ -165,6 +176,24 @@ void mesh_fields_at(const MeshWaves& w, const CoulombSource& c, int ii, double r
   } else {
     fatal_message("Wrong ii in alphabeta.");
   }
+}
+
+void mesh_fields_from(const MeshDensities& d, const CoulombSource& c, int ii, double r, double& U, double& W,
+                      double& f, double& fp) {
+  enum { kRho, kTau, kJ, kDdr, kLap, kDivj };
+  const CentralDensities cd{d.v[kRho][0], d.v[kRho][1], d.v[kRho][2], d.v[kTau][0],  d.v[kTau][1],  d.v[kTau][2],
+                            d.v[kLap][0], d.v[kLap][1], d.v[kLap][2], d.v[kDivj][0], d.v[kDivj][1], d.v[kDivj][2]};
+  if (ii != 1 && ii != 2) fatal_message("Wrong ii in alphabeta.");
+  const int q = ii - 1;
+  if (ii == 1) {
+    const double vc = coulomb_at(c, r, cd.rho_p);
+    U = with_coulomb(vc, u_nuclear(cd, cd.rho_p, cd.tau_p, cd.lap_p, cd.divj_p));
+  } else {
+    U = u_nuclear(cd, cd.rho_n, cd.tau_n, cd.lap_n, cd.divj_n);
+  }
+  W = w_field(d.v[kDdr][2], d.v[kDdr][q], d.v[kJ][q], d.v[kJ][2]);
+  f = f_field(ii == 1 ? mass.mp : mass.mn, d.v[kRho][2], d.v[kRho][q]);
+  fp = df_field(d.v[kDdr][2], d.v[kDdr][q]);
 }
 
 }  // namespace shf

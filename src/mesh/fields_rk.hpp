@@ -1,5 +1,6 @@
 #pragma once
 // Skyrme mean fields at any radius of the mesh, from interpolated densities.
+#include "mesh/densities_rk.hpp"
 #include "mesh/mesh_context.hpp"
 
 namespace shf {
@@ -22,5 +23,10 @@ void mstar_rk(const MeshWaves& w, double r, double& mp, double& mn);
 // Any other ii is a fatal stop ("Wrong ii in alphabeta.").
 void mesh_fields_at(const MeshWaves& w, const CoulombSource& c, int ii, double r, double& U,
                     double& W, double& f, double& fp);
+
+// The same four fields from the six densities at r (mesh_densities_at), with
+// the same bits as mesh_fields_at.
+void mesh_fields_from(const MeshDensities& d, const CoulombSource& c, int ii, double r, double& U, double& W,
+                      double& f, double& fp);
 
 }  // namespace shf

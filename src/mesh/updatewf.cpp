@@ -20,7 +20,7 @@ constexpr int kNpt = 96;
 
 void updatewf(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
               double rm, int n_inner, int n_outer, double tol, const double* rr, double lambda, Array3& esp_rk,
-              Array5& wf_rk, bool tabulate) {
+              Array5& wf_rk, bool tabulate, const MeshDensityTable* current) {
   const int nr = n_inner + n_outer + 1;
   if (rr[nr - 1] < 25.0) print_message("Upper-end of integration is adjusted in updatewf.");
   const double upper = std::min(rr[nr - 1], 25.0);
@@ -35,8 +35,11 @@ void updatewf(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array
   MeshDensityTable densities;
   MeshWaves w{ch, ndim, occ_p, occ_n, nr, rr, wf_rk};
   if (tabulate) {
-    fill_mesh_density_table(w, densities);
-    w.table = &densities;
+    if (current == nullptr) {
+      fill_mesh_density_table(w, densities);
+      current = &densities;
+    }
+    w.table = current;
   }
   for (int j = 0; j < kNpt; ++j) {
     double rn = 0, rt = 0;

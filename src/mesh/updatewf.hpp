@@ -1,6 +1,7 @@
 #pragma once
 // One self-consistency step of the coordinate-space stage.
 #include "driver/channels.hpp"
+#include "mesh/densities_rk.hpp"
 #include "numerics/farray.hpp"
 
 namespace shf {
@@ -11,8 +12,10 @@ namespace shf {
 // With tabulate set (the default), the densities at the mesh points and the
 // fields at the integration abscissae are evaluated once and read back; the
 // results are the same to the bit as with every value evaluated afresh.
+// `current`, when given, is the table of the current wave functions, so it
+// need not be filled again.
 void updatewf(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
               double rm, int n_inner, int n_outer, double tol, const double* rr, double lambda, Array3& esp_rk,
-              Array5& wf_rk, bool tabulate = true);
+              Array5& wf_rk, bool tabulate = true, const MeshDensityTable* current = nullptr);
 
 }  // namespace shf
