@@ -57,6 +57,79 @@ Sums all_sums(const ChannelTable& ch, const RadialTable& t, const Array3& mat) {
   return s;
 }
 
+// Two nodes at once: the same twelve sums, each lane of a two-wide vector
+// doing exactly the scalar arithmetic of all_sums for its node.
+typedef double v2d __attribute__((vector_size(16)));
+
+struct Sums2 {
+  v2d rho = {0, 0}, tau = {0, 0}, j = {0, 0}, lap = {0, 0}, ddr = {0, 0}, divj = {0, 0};
+};
+
+Sums2 all_sums2(const ChannelTable& ch, const RadialTable& ta, const RadialTable& tb, const Array3& mat) {
+  const int ndim = ta.ndim;
+  const v2d r = {ta.r, tb.r};
+  const std::size_t s1 = static_cast<std::size_t>(mat.extent(0));
+  const std::size_t s2 = s1 * static_cast<std::size_t>(mat.extent(1));
+  const double pi = constant.pi;
+  Sums2 s;
+  // The radial functions of both nodes side by side.
+  std::vector<v2d> R(ndim), dR(ndim), d2R(ndim);
+  for (int k = 1; k <= ch.nlj; ++k) {
+    const double g = static_cast<double>(ch.jm(k)) / (4.0 * pi);
+    const double jj = static_cast<double>(ch.jm(k) - 1) / 2.0;
+    const int l = ch.l(k);
+    const double c = (jj + 1.0) * jj - static_cast<double>((l + 1) * l) - 0.75;
+    const v2d cent = static_cast<double>(l * (l + 1)) / (r * r);
+    const v2d gj = g / r * c;
+    const v2d gd = g / (r * r) * c;
+    const v2d four_r = 4.0 / r;
+    const v2d two_r = 2.0 * r;
+    const double g2 = 2.0 * g;
+    const std::size_t base = static_cast<std::size_t>(ndim) * (k - 1);
+    for (int n = 0; n < ndim; ++n) {
+      R[n] = v2d{ta.R[base + n], tb.R[base + n]};
+      dR[n] = v2d{ta.dR[base + n], tb.dR[base + n]};
+      d2R[n] = v2d{ta.d2R[base + n], tb.d2R[base + n]};
+    }
+    for (int i = 0; i < ndim; ++i) {
+      const double* d = mat.data() + static_cast<std::size_t>(i) * s1 + static_cast<std::size_t>(k - 1) * s2;
+      for (int m = 0; m < ndim; ++m) {
+        const double dm = d[m];
+        s.rho += g * dm * R[m] * R[i];
+        s.tau += g * dm * (dR[m] * dR[i] + cent * R[m] * R[i]);
+        s.j += gj * dm * R[m] * R[i];
+        s.lap += g * dm * (four_r * R[m] * dR[i] + 2.0 * dR[m] * dR[i] + 2.0 * R[m] * d2R[i]);
+        s.ddr += g2 * dm * R[m] * dR[i];
+        s.divj += gd * dm * (R[m] * R[i] + two_r * R[m] * dR[i]);
+      }
+    }
+  }
+  return s;
+}
+
+void set_value(DensityValue& v, double vp, double vn) {
+  v.p = vp;
+  v.n = vn;
+  v.t = vn + vp;
+}
+
+// The densities of two nodes, lane 0 into a and lane 1 into b.
+void local_densities_pair(const ChannelTable& ch, const BasisPoint& pa, const BasisPoint& pb, const Array3& rhomat_p,
+                          const Array3& rhomat_n, LocalDensities& a, LocalDensities& b) {
+  const Sums2 p = all_sums2(ch, pa.tab, pb.tab, rhomat_p);
+  const Sums2 n = all_sums2(ch, pa.tab, pb.tab, rhomat_n);
+  LocalDensities* out[2] = {&a, &b};
+  for (int lane = 0; lane < 2; ++lane) {
+    LocalDensities& d = *out[lane];
+    set_value(d.rho, p.rho[lane], n.rho[lane]);
+    set_value(d.tau, p.tau[lane], n.tau[lane]);
+    set_value(d.j, p.j[lane], n.j[lane]);
+    set_value(d.laprho, p.lap[lane], n.lap[lane]);
+    set_value(d.ddrrho, p.ddr[lane], n.ddr[lane]);
+    set_value(d.divj, p.divj[lane], n.divj[lane]);
+  }
+}
+
 }  // namespace
 
 void local_densities_fused(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
@@ -81,8 +154,10 @@ void NodeDensities::fill(const ChannelTable& ch, const BasisNodes& nodes, const 
   at.resize(BasisNodes::npt);
   const int ndim = nodes.points.empty() ? 0 : nodes.points[0].tab.ndim;
   const double work = 12.0 * BasisNodes::npt * ch.nlj * ndim * ndim;
+  // Nodes in pairs (the rule has an even number of nodes).
 #pragma omp parallel for num_threads(team_size(8, work)) schedule(static)
-  for (int i = 0; i < BasisNodes::npt; ++i) local_densities_fused(ch, nodes.points[i], rhomat_p, rhomat_n, at[i]);
+  for (int i = 0; i < BasisNodes::npt; i += 2)
+    local_densities_pair(ch, nodes.points[i], nodes.points[i + 1], rhomat_p, rhomat_n, at[i], at[i + 1]);
 }
 
 }  // namespace shf

@@ -14,6 +14,9 @@ namespace shf {
 // costs more than it saves): the basis-stage regions at ndim up to about 12.
 inline constexpr double kParallelWork = 2.0e6;
 
+// Replaces kParallelWork (tests use 0 to run every region on a full team).
+void set_min_parallel_work(double work);
+
 // Threads for a flat region of at most `wanted` threads doing `work` terms.
 int team_size(int wanted, double work = kParallelWork);
 // Threads for an inner region of at most `wanted` threads opened by each of

@@ -15,6 +15,7 @@
 #include "driver/blocks.hpp"
 #include "driver/set_inirhox.hpp"
 #include "driver/skyrme_params.hpp"
+#include "driver/threads.hpp"
 #include "support/run_program.hpp"
 
 namespace shf {
@@ -145,7 +146,9 @@ TEST_F(BasisStage, ResultsDoNotDependOnTheNumberOfThreads) {
   rho_n = rn0;
   matrices();
   omp_set_num_threads(8);
+  set_min_parallel_work(0.0);  // every region on its full team
   const double e8 = iterate() + iterate();
+  set_min_parallel_work(kParallelWork);
   omp_set_num_threads(omp_get_num_procs());
   EXPECT_EQ(e1, e8);
   EXPECT_TRUE(same_bits(tk1, tk_p));

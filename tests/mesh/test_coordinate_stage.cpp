@@ -9,12 +9,15 @@
 #include "basis/energies.hpp"
 #include "basis/kinetic.hpp"
 #include "basis/makewf.hpp"
+#include "basis/node_densities.hpp"
 #include "basis/potential_matrix.hpp"
 #include "driver/blocks.hpp"
 #include "driver/skyrme_params.hpp"
 #include "driver/stages.hpp"
+#include "driver/threads.hpp"
 #include "mesh/densities_rk.hpp"
 #include "mesh/energies_rk.hpp"
+#include "mesh/fields_rk.hpp"
 #include "mesh/updatewf.hpp"
 #include "numerics/gauss.hpp"
 #include "numerics/standard_rule.hpp"
@@ -83,7 +86,9 @@ TEST_F(StandardStates, UpdateDoesNotDependOnTheNumberOfThreads) {
   omp_set_num_threads(1);
   update(esp1, wf1);
   omp_set_num_threads(8);
+  set_min_parallel_work(0.0);
   update(esp8, wf8);
+  set_min_parallel_work(kParallelWork);
   omp_set_num_threads(omp_get_num_procs());
   EXPECT_TRUE(same_bits(esp1, esp8));
   EXPECT_TRUE(same_bits(wf1, wf8));
@@ -105,6 +110,31 @@ TEST_F(StandardStates, MixingCarriesUnboundLevels) {
           for (int p = 1; p <= 201; p += 20)
             EXPECT_NEAR(wf(p, c, i, k, iso), a_->wf_rk(p, c, i, k, iso), 1e-14 * std::fabs(a_->wf_rk(p, c, i, k, iso)));
       }
+}
+
+TEST_F(StandardStates, FieldsFromSharedWindowsEqualTheFieldRoutines) {
+  const MeshWaves w{ch_, 8, a_->occ_p, a_->occ_n, 201, a_->rr.data(), a_->wf_rk};
+  double x[96], wt[96], rhop[96];
+  gausabnew(x, wt, 0.0, 25.0, 1.0, 96);
+  for (int j = 0; j < 96; ++j) {
+    double n, t;
+    density_rho_rk(w, x[j], rhop[j], n, t);
+  }
+  const CoulombSource c{96, x, wt, rhop};
+  // Radii at, between and around the mesh points, the origin windows included.
+  for (double r : {0.0, 1e-31, 0.01, 0.05, 0.075, 0.1, 0.12, 0.15, 0.2, 1.0, 4.98, 5.0, 5.1, 12.3, 24.9, 25.0}) {
+    MeshDensities d;
+    mesh_densities_at(w, r, d);
+    for (int ii = 1; ii <= 2; ++ii) {
+      double U1, W1, f1, fp1, U2, W2, f2, fp2;
+      mesh_fields_at(w, c, ii, r, U1, W1, f1, fp1);
+      mesh_fields_from(d, c, ii, r, U2, W2, f2, fp2);
+      EXPECT_EQ(U1, U2) << r;
+      EXPECT_EQ(W1, W2) << r;
+      EXPECT_EQ(f1, f2) << r;
+      EXPECT_EQ(fp1, fp2) << r;
+    }
+  }
 }
 
 TEST_F(StandardStates, MeshDensityTableHoldsTheMeshPointValues) {
@@ -138,22 +168,37 @@ TEST_F(StandardStates, MeshDensityTableHoldsTheMeshPointValues) {
 TEST_F(StandardStates, TabulatedBasisRoutinesEqualTheLiteralOnes) {
   BasisNodes nodes;
   nodes.build(ch_, 8, 1.8);
-  Array3 t1(8, 8, 7), t2(8, 8, 7), t3(8, 8, 7), t4(8, 8, 7);
+  NodeDensities dens;
+  dens.fill(ch_, nodes, a_->rhomat_p, a_->rhomat_n);
+  for (int i = 0; i < 96; ++i) {
+    LocalDensities d;
+    local_densities(ch_, nodes.points[i], a_->rhomat_p, a_->rhomat_n, d);
+    ASSERT_TRUE(same_bits(&d.rho.p, &dens.at[i].rho.p, sizeof(LocalDensities) / sizeof(double))) << i;
+  }
+  Array3 t1(8, 8, 7), t2(8, 8, 7), t3(8, 8, 7), t4(8, 8, 7), t5(8, 8, 7), t6(8, 8, 7);
   calckine(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t1, t2, &nodes);
   calckine(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t3, t4, nullptr);
+  calckine(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t5, t6, &nodes, &dens);
   EXPECT_TRUE(same_bits(t1, t3));
   EXPECT_TRUE(same_bits(t2, t4));
+  EXPECT_TRUE(same_bits(t5, t3));
+  EXPECT_TRUE(same_bits(t6, t4));
   calcvmat(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t1, t2, &nodes);
   calcvmat(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t3, t4, nullptr);
+  calcvmat(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t5, t6, &nodes, &dens);
   EXPECT_TRUE(same_bits(t1, t3));
   EXPECT_TRUE(same_bits(t2, t4));
+  EXPECT_TRUE(same_bits(t5, t3));
+  EXPECT_TRUE(same_bits(t6, t4));
   calcfree(ch_, 8, 1.8, t1, t2, &nodes);
   calcfree(ch_, 8, 1.8, t3, t4, nullptr);
   EXPECT_TRUE(same_bits(t1, t3));
-  double er1, er2;
+  double er1, er2, er3;
   rearrange(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, er1, &nodes);
   rearrange(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, er2, nullptr);
+  rearrange(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, er3, &nodes, &dens);
   EXPECT_EQ(er1, er2);
+  EXPECT_EQ(er3, er2);
   double x[96], w[96];
   gausabnew(x, w, 0.0, 25.0, 1.0, 96);
   EXPECT_TRUE(same_bits(standard_rule().x, x, 96));
@@ -209,6 +254,20 @@ TEST(CoordinateRun, AFailedShootingStopsWithStatus1AndKeepsWhatWasWritten) {
   const auto txt = test::split_lines(run.file("structure__72Ge_T_Clmb-On__ndim08_b18_HO14_RK05.txt"));
   EXPECT_EQ(txt.size(), 24u);
   test::remove_run(run);
+}
+
+TEST(CoordinateRun, FilesDoNotDependOnTheNumberOfThreads) {
+  // ndim 20 is large enough for every region to run on a team.
+  const std::string name = "structure__72Ge_SLy4_Clmb-On__ndim20_b18_HO04_RK02";
+  const auto one = test::run_program({"SLy4", "1", "1", "20", "1.8", "4", "2"}, "", {"OMP_NUM_THREADS=1"});
+  const auto many = test::run_program({"SLy4", "1", "1", "20", "1.8", "4", "2"}, "", {"OMP_NUM_THREADS=8"});
+  ASSERT_EQ(one.status, 0);
+  ASSERT_EQ(many.status, 0);
+  EXPECT_EQ(one.file(name + ".txt"), many.file(name + ".txt"));
+  EXPECT_EQ(one.file(name + ".log"), many.file(name + ".log"));
+  EXPECT_GT(one.file(name + ".txt").size(), 30000u);
+  test::remove_run(one);
+  test::remove_run(many);
 }
 
 TEST(CoordinateRun, StandardRunEndsNearTheBasisEnergy) {
