@@ -17,8 +17,13 @@ void fofe(const RkLevel& lv, double e, double rs, double rmax, double rm, int n_
   const int ni = n_inner + 1;  // points of the inner piece
   const int no = n_outer + 1;  // points of the outer piece
   const int n = n_inner + n_outer + 1;
-  std::vector<double> x_in(ni), y_in(static_cast<std::size_t>(ni) * 3);
-  std::vector<double> x_out(no), y_out(static_cast<std::size_t>(no) * 3);
+  // Work arrays of the two pieces, kept per thread between calls (every
+  // entry is written before it is read).
+  thread_local std::vector<double> x_in, y_in, x_out, y_out;
+  x_in.resize(ni);
+  y_in.resize(static_cast<std::size_t>(ni) * 3);
+  x_out.resize(no);
+  y_out.resize(static_cast<std::size_t>(no) * 3);
 
   const double start_in[2] = {rs, 1.0};
   rkdumb(ctx, rs, rm, n_inner, start_in, derivs, x_in.data(), y_in.data());
