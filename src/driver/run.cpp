@@ -1,5 +1,7 @@
 #include "driver/run.hpp"
 
+#include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,13 +17,29 @@
 
 namespace shf {
 
+namespace {
+
+// Standard output carries the progress lines; a run whose lines could not
+// all be written does not end with success.
+int finish_standard_output(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("Cannot write standard output\n", stderr);
+    return status == 0 ? kExitFatal : status;
+  }
+  return status;
+}
+
+}  // namespace
+
 int main_72ge(int argc, char** argv) {
+  // A closed pipe on standard output is a failed write, not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   Refusal refusal;
   const auto settings = parse_command_line(args, refusal);
   if (!settings) {
     for (const std::string& line : refusal.stdout_lines) print_line(line);
-    return refusal.status;
+    return finish_standard_output(refusal.status);
   }
   const RunSettings& rs = *settings;
   coulomb_onoff.coulomb = rs.coulomb;
@@ -44,9 +62,10 @@ int main_72ge(int argc, char** argv) {
   if (rs.m < 1) {
     write_oscillator_tables(rs, a, ehf, er, result);
     result.close();
-    timestamp("----Normal termination.----");
+    // The log is complete too; close it (checked) before reporting the end.
     log.close();
-    return 0;
+    timestamp("----Normal termination.----");
+    return finish_standard_output(0);
   }
 
   timestamp("RungeKutta integrate start");
@@ -58,7 +77,7 @@ int main_72ge(int argc, char** argv) {
   result.close();
   log.close();
   timestamp("----Normal termination.----");
-  return 0;
+  return finish_standard_output(0);
 }
 
 }  // namespace shf
