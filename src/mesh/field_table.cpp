@@ -55,7 +55,7 @@ FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, doubl
   }
   // The coefficients of every channel at every entry, as alphabeta forms them.
   const std::size_t size = seq_.size();
-  coef_.resize(static_cast<std::size_t>(w.ch.nlj) * size * 3);
+  coef_.reset(new double[static_cast<std::size_t>(w.ch.nlj) * size * 3]);
   for (int ich = 1; ich <= w.ch.nlj; ++ich) {
     const int l = w.ch.l(ich);
     const double kappa = channel_kappa(w.ch, ich);

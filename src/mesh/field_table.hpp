@@ -5,6 +5,7 @@
 // geometry), and the fields are frozen during a wave-function update, so the
 // fields are evaluated once per abscissa and then read back: the values are
 // exactly those the mean-field routines return at that radius.
+#include <memory>
 #include <vector>
 
 #include "mesh/fields_rk.hpp"
@@ -48,7 +49,9 @@ class FieldTable final : public FieldSource {
   int n_inner_, n_outer_;
   std::vector<Entry> seq_;           // in the order the integrations ask
   std::vector<std::size_t> sorted_;  // indices of seq_ sorted by r
-  std::vector<double> coef_;         // channel ich, entry k: coef_[((ich-1) * size + k) * 3 + 0..2]
+  // channel ich, entry k: coef_[((ich-1) * size + k) * 3 + 0..2]; every
+  // entry is written once, so the storage is not cleared first.
+  std::unique_ptr<double[]> coef_;
 };
 
 }  // namespace shf

@@ -1,6 +1,7 @@
 #include "mesh/updatewf.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,9 +48,17 @@ void updatewf(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array
   }
   const CoulombSource c{kNpt, xg, wg, rhop_g};
 
-  Array3 esp_new(ndim, ch.nlj, 2);
-  Array5 wf_new(nr, 3, ndim, ch.nlj, 2);
+  // New energies and wave functions, in the layout of esp_rk and wf_rk; each
+  // level's slot is written by exactly one search or copy, so the storage
+  // is not cleared first.
   const std::size_t level_size = static_cast<std::size_t>(nr) * 3;
+  const std::size_t levels = static_cast<std::size_t>(ndim) * ch.nlj * 2;
+  std::unique_ptr<double[]> esp_new(new double[levels]);
+  std::unique_ptr<double[]> wf_new(new double[levels * level_size]);
+  // Position of level (i, ich, ii) in both.
+  const auto slot = [&](int i, int ich, int ii) {
+    return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(ndim) * ((ich - 1) + ch.nlj * (ii - 1));
+  };
 
   enable_nesting();
   const int outer = team_size(2);
@@ -67,13 +76,13 @@ void updatewf(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array
         const RkLevel lv{w, c, ii, ich, source};
         for (int i = 1; i <= ndim; ++i) {
           const double e0 = esp_rk(i, ich, ii);
-          double* y = &wf_new(1, 1, i, ich, ii);
+          double* y = &wf_new[slot(i, ich, ii) * level_size];
           if (e0 >= 0.0) {
             // Unbound: carried unchanged.
-            esp_new(i, ich, ii) = e0;
+            esp_new[slot(i, ich, ii)] = e0;
             std::copy_n(&wf_rk(1, 1, i, ich, ii), level_size, y);
           } else {
-            newton(lv, e0, rs, rmax, rm, n_inner, n_outer, tol, esp_new(i, ich, ii), xx.data(), y);
+            newton(lv, e0, rs, rmax, rm, n_inner, n_outer, tol, esp_new[slot(i, ich, ii)], xx.data(), y);
           }
         }
       }
@@ -83,8 +92,8 @@ void updatewf(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array
   // Linear mixing of energies and wave functions.
   const double keep = 1.0 - lambda;
   for (std::size_t k = 0; k < esp_rk.size(); ++k)
-    esp_rk.data()[k] = esp_rk.data()[k] * keep + esp_new.data()[k] * lambda;
-  for (std::size_t k = 0; k < wf_rk.size(); ++k) wf_rk.data()[k] = wf_rk.data()[k] * keep + wf_new.data()[k] * lambda;
+    esp_rk.data()[k] = esp_rk.data()[k] * keep + esp_new[k] * lambda;
+  for (std::size_t k = 0; k < wf_rk.size(); ++k) wf_rk.data()[k] = wf_rk.data()[k] * keep + wf_new[k] * lambda;
 }
 
 }  // namespace shf
