@@ -7,58 +7,16 @@ namespace shf {
 
 namespace {
 
-struct Sums {
-  double rho = 0, tau = 0, j = 0, lap = 0, ddr = 0, divj = 0;
-};
-
-// The six sums of one density matrix; the terms are those of the single
-// density routines, term for term.
-Sums all_sums(const ChannelTable& ch, const RadialTable& t, const Array3& mat) {
-  const int ndim = t.ndim;
-  const double r = t.r;
-  const std::size_t s1 = static_cast<std::size_t>(mat.extent(0));
-  const std::size_t s2 = s1 * static_cast<std::size_t>(mat.extent(1));
-  const double pi = constant.pi;
-  Sums s;
-  for (int k = 1; k <= ch.nlj; ++k) {
-    // g_k = (2j+1)/(4 pi); C_k = (j+1) j - (l+1) l - 3/4
-    const double g = static_cast<double>(ch.jm(k)) / (4.0 * pi);
-    const double jj = static_cast<double>(ch.jm(k) - 1) / 2.0;
-    const int l = ch.l(k);
-    const double c = (jj + 1.0) * jj - static_cast<double>((l + 1) * l) - 0.75;
-    const double cent = static_cast<double>(l * (l + 1)) / (r * r);
-    const double gj = g / r * c;
-    const double gd = g / (r * r) * c;
-    const double four_r = 4.0 / r;
-    const double two_r = 2.0 * r;
-    const double g2 = 2.0 * g;
-    const std::size_t base = static_cast<std::size_t>(ndim) * (k - 1);
-    const double* R = t.R.data() + base;
-    const double* dR = t.dR.data() + base;
-    const double* d2R = t.d2R.data() + base;
-    for (int i = 0; i < ndim; ++i) {
-      const double* d = mat.data() + static_cast<std::size_t>(i) * s1 + static_cast<std::size_t>(k - 1) * s2;
-      for (int m = 0; m < ndim; ++m) {
-        // rho: g D R_m R_i
-        s.rho += g * d[m] * R[m] * R[i];
-        // tau: g D [R'_m R'_i + l(l+1)/r^2 R_m R_i]
-        s.tau += g * d[m] * (dR[m] * dR[i] + cent * R[m] * R[i]);
-        // J: (g/r) C D R_m R_i
-        s.j += gj * d[m] * R[m] * R[i];
-        // lap rho: g D [(4/r) R_m R'_i + 2 R'_m R'_i + 2 R_m R''_i]
-        s.lap += g * d[m] * (four_r * R[m] * dR[i] + 2.0 * dR[m] * dR[i] + 2.0 * R[m] * d2R[i]);
-        // d rho/dr: 2 g D R_m R'_i
-        s.ddr += g2 * d[m] * R[m] * dR[i];
-        // div J: (g/r^2) C D [R_m R_i + 2r R_m R'_i]
-        s.divj += gd * d[m] * (R[m] * R[i] + two_r * R[m] * dR[i]);
-      }
-    }
-  }
-  return s;
-}
-
-// Two nodes at once: the same twelve sums, each lane of a two-wide vector
-// doing exactly the scalar arithmetic of all_sums for its node.
+// The twelve sums of two nodes at once (six densities, two isospins per
+// call with one density matrix each). Each lane of a two-wide vector does,
+// term for term, the arithmetic of the single density routines for its node:
+//   rho  += g D R_m R_i
+//   tau  += g D [R'_m R'_i + l(l+1)/r^2 R_m R_i]
+//   J    += (g/r) C D R_m R_i
+//   lap  += g D [(4/r) R_m R'_i + 2 R'_m R'_i + 2 R_m R''_i]
+//   drho += 2 g D R_m R'_i
+//   divJ += (g/r^2) C D [R_m R_i + 2r R_m R'_i]
+// with g = (2j+1)/(4 pi), C = (j+1) j - (l+1) l - 3/4, D = D(m+1, i+1, k).
 typedef double v2d __attribute__((vector_size(16)));
 
 struct Sums2 {
@@ -131,23 +89,6 @@ void local_densities_pair(const ChannelTable& ch, const BasisPoint& pa, const Ba
 }
 
 }  // namespace
-
-void local_densities_fused(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                           const Array3& rhomat_n, LocalDensities& d) {
-  const Sums p = all_sums(ch, pt.tab, rhomat_p);
-  const Sums n = all_sums(ch, pt.tab, rhomat_n);
-  auto set = [](DensityValue& v, double vp, double vn) {
-    v.p = vp;
-    v.n = vn;
-    v.t = vn + vp;
-  };
-  set(d.rho, p.rho, n.rho);
-  set(d.tau, p.tau, n.tau);
-  set(d.j, p.j, n.j);
-  set(d.laprho, p.lap, n.lap);
-  set(d.ddrrho, p.ddr, n.ddr);
-  set(d.divj, p.divj, n.divj);
-}
 
 void NodeDensities::fill(const ChannelTable& ch, const BasisNodes& nodes, const Array3& rhomat_p,
                          const Array3& rhomat_n) {

@@ -1,7 +1,7 @@
 #pragma once
-// The six densities at every quadrature node, computed in one pass per node:
-// all twelve sums (six densities, two isospins) advance together through the
-// channels, outer and inner states, each in the order of its own density
+// The six densities at every quadrature node, computed in one pass per pair
+// of nodes: all the sums (six densities, two nodes) advance together through
+// the channels, outer and inner states, each in the order of its own density
 // routine, so every value is the one that routine returns.
 #include <vector>
 
@@ -9,10 +9,6 @@
 #include "basis/densities.hpp"
 
 namespace shf {
-
-// All six densities at one point (not at r = 0), equal to local_densities.
-void local_densities_fused(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                           const Array3& rhomat_n, LocalDensities& d);
 
 // The densities at every node of the rule, for the current density matrices.
 struct NodeDensities {
