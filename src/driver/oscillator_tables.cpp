@@ -25,11 +25,15 @@ void write_oscillator_tables(const RunSettings& rs, RunArrays& a, double ehf, do
   for (int i = 0; i <= 170; ++i) {
     const double r = i * 0.1;
     RadialRow row{};
-    density_rho(ch, ndim, b, a.rhomat_p, a.rhomat_n, r, row.rho_p, row.rho_n, row.rho);
-    potential_u(ch, ndim, b, a.rhomat_p, a.rhomat_n, kGaussPoints, a.xg.data(), a.wg.data(), a.rhop_g.data(), r,
-                row.up_c, row.un, row.up);
-    potential_w(ch, ndim, b, a.rhomat_p, a.rhomat_n, r, row.wp, row.wn);
-    mstar(ch, ndim, b, a.rhomat_p, a.rhomat_n, r, row.mp, row.mn);
+    // The radial functions at r once for the whole row (the same values the
+    // routines would evaluate on each call).
+    BasisPoint pt;
+    pt.fill(ch, ndim, b, r);
+    density_rho(ch, pt, a.rhomat_p, a.rhomat_n, row.rho_p, row.rho_n, row.rho);
+    potential_u(ch, pt, a.rhomat_p, a.rhomat_n, kGaussPoints, a.xg.data(), a.wg.data(), a.rhop_g.data(), row.up_c,
+                row.un, row.up);
+    potential_w(ch, pt, a.rhomat_p, a.rhomat_n, row.wp, row.wn);
+    mstar(ch, pt, a.rhomat_p, a.rhomat_n, row.mp, row.mn);
     result.line(radial_row_line(r, row));
   }
 }
