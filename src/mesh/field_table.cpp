@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "driver/stop.hpp"
 
 namespace shf {
 
@@ -118,7 +117,8 @@ bool FieldTable::integrate(const RkContext& ctx, double x1, double x2, int nstep
   const double* coef = &coef_[(static_cast<std::size_t>(ctx.ich) - 1) * size * 3];
   const double e = ctx.e;
   std::size_t at = k0;
-  // derivs at the next recorded radius, which must be r: dydr = (y', alpha y + beta y')
+  // derivs at the next recorded radius, which must be r: dydr = (y', alpha y + beta y');
+  // anything else abandons the integration (rkdumb then does it itself).
   auto derivs_at = [&](double r, const double* v, double* d) {
     if (seq_[at].r != r) return false;
     const double* c = coef + at * 3;
@@ -129,40 +129,7 @@ bool FieldTable::integrate(const RkContext& ctx, double x1, double x2, int nstep
     return true;
   };
 
-  // rkdumb, with rk4 written out for two components.
-  const int ld = nstep + 1;
-  double v[2] = {vstart[0], vstart[1]};
-  double dv[2], yt[2], dyt[2], dym[2];
-  xx[0] = x1;
-  y[0] = v[0];
-  y[ld] = v[1];
-  double x = x1;
-  const double h = (x2 - x1) / static_cast<double>(nstep);
-  const double hh = 0.5 * h;
-  const double h6 = h / 6.0;
-  for (int k = 1; k <= nstep; ++k) {
-    if (!derivs_at(x, v, dv)) return false;
-    const double xh = x + hh;
-    for (int i = 0; i < 2; ++i) yt[i] = v[i] + hh * dv[i];
-    if (!derivs_at(xh, yt, dyt)) return false;
-    for (int i = 0; i < 2; ++i) yt[i] = v[i] + hh * dyt[i];
-    if (!derivs_at(xh, yt, dym)) return false;
-    for (int i = 0; i < 2; ++i) {
-      yt[i] = v[i] + h * dym[i];
-      dym[i] = dyt[i] + dym[i];
-    }
-    if (!derivs_at(x + h, yt, dyt)) return false;
-    for (int i = 0; i < 2; ++i) v[i] = v[i] + h6 * ((dv[i] + dyt[i]) + 2.0 * dym[i]);
-    if (x + h == x) print_message("stepsize not significant in rkdumb");
-    x = x + h;
-    xx[k] = x;
-    y[k] = v[0];
-    y[k + ld] = v[1];
-    y[(k - 1) + 2 * ld] = dv[1];
-  }
-  if (!derivs_at(x2, v, dv)) return false;
-  y[nstep + 2 * ld] = dv[1];
-  return true;
+  return rkdumb_steps(derivs_at, x1, x2, nstep, vstart, xx, y);
 }
 
 }  // namespace shf

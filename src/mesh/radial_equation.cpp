@@ -52,60 +52,28 @@ void derivs(const RkContext& ctx, double r, const double y[2], double dydr[2]) {
   dydr[1] = alpha * y[0] + beta * y[1];
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-void rk4(const RkContext& ctx, const double* y, const double* dydx, int n, double x, double h,
-         double* yout, DerivsFn derivs_fn) {
-  constexpr int kMax = 50;
-  // Only the first n entries are used; each is written before it is read.
-  double yt[kMax], dyt[kMax], dym[kMax];
-  const double hh = 0.5 * h;
-  const double h6 = h / 6.0;
-  const double xh = x + hh;
+void warn_step_not_significant() { print_message("stepsize not significant in rkdumb"); }
 
-  for (int i = 0; i < n; ++i) yt[i] = y[i] + hh * dydx[i];
-  derivs_fn(ctx, xh, yt, dyt);
-  for (int i = 0; i < n; ++i) yt[i] = y[i] + hh * dyt[i];
-  derivs_fn(ctx, xh, yt, dym);
-  for (int i = 0; i < n; ++i) {
-    yt[i] = y[i] + h * dym[i];
-    dym[i] = dyt[i] + dym[i];
-  }
-  derivs_fn(ctx, x + h, yt, dyt);
-  // yout = y + h/6 ((dydx + dyt) + 2 dym)
-  for (int i = 0; i < n; ++i) yout[i] = y[i] + h6 * ((dydx[i] + dyt[i]) + 2.0 * dym[i]);
+void rk4(const RkContext& ctx, const double* y, const double* dydx, int n, double x, double h, double* yout,
+         DerivsFn derivs_fn) {
+  rk4_step(
+      [&](double r, const double* v, double* dv) {
+        derivs_fn(ctx, r, v, dv);
+        return true;
+      },
+      y, dydx, n, x, h, yout);
 }
 
-#pragma GCC diagnostic pop
-
-void rkdumb(const RkContext& ctx, double x1, double x2, int nstep, const double vstart[2],
-            DerivsFn derivs_fn, double* xx, double* y) {
+void rkdumb(const RkContext& ctx, double x1, double x2, int nstep, const double vstart[2], DerivsFn derivs_fn,
+            double* xx, double* y) {
   if (ctx.fields != nullptr && derivs_fn == &derivs && ctx.fields->integrate(ctx, x1, x2, nstep, vstart, xx, y))
     return;
-  const int ld = nstep + 1;  // leading dimension of y
-  double v[2] = {vstart[0], vstart[1]};
-  double dv[2];
-  xx[0] = x1;
-  y[0] = v[0];
-  y[ld] = v[1];
-  double x = x1;
-  const double h = (x2 - x1) / static_cast<double>(nstep);
-
-  for (int k = 1; k <= nstep; ++k) {
-    derivs_fn(ctx, x, v, dv);
-    rk4(ctx, v, dv, 2, x, h, v, derivs_fn);
-    if (x + h == x) print_message("stepsize not significant in rkdumb");
-    // x accumulated step by step
-    x = x + h;
-    xx[k] = x;
-    y[k] = v[0];
-    y[k + ld] = v[1];
-    // u'' at the start of step k
-    y[(k - 1) + 2 * ld] = dv[1];
-  }
-  // last u'' at the exact end point
-  derivs_fn(ctx, x2, v, dv);
-  y[nstep + 2 * ld] = dv[1];
+  rkdumb_steps(
+      [&](double r, const double* v, double* dv) {
+        derivs_fn(ctx, r, v, dv);
+        return true;
+      },
+      x1, x2, nstep, vstart, xx, y);
 }
 
 }  // namespace shf

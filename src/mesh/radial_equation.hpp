@@ -86,4 +86,66 @@ void rk4(const RkContext& ctx, const double* y, const double* dydx, int n, doubl
 void rkdumb(const RkContext& ctx, double x1, double x2, int nstep, const double vstart[2],
             DerivsFn derivs_fn, double* xx, double* y);
 
+// ---- the integrator with any derivative routine ----
+// d(x, y, dydx) fills dydx at (x, y) and returns false to abandon the
+// integration (the steps then return false too). rk4 and rkdumb are these
+// with derivs; a source of ready-made coefficients runs the same arithmetic.
+
+void warn_step_not_significant();
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// One classical fourth-order step: hh = h/2, h6 = h/6, xh = x + hh;
+// yout = y + h6 ((dydx + dyt) + 2 dym).
+template <class D>
+bool rk4_step(D&& d, const double* y, const double* dydx, int n, double x, double h, double* yout) {
+  constexpr int kMax = 50;
+  // Only the first n entries are used; each is written before it is read.
+  double yt[kMax], dyt[kMax], dym[kMax];
+  const double hh = 0.5 * h;
+  const double h6 = h / 6.0;
+  const double xh = x + hh;
+  for (int i = 0; i < n; ++i) yt[i] = y[i] + hh * dydx[i];
+  if (!d(xh, yt, dyt)) return false;
+  for (int i = 0; i < n; ++i) yt[i] = y[i] + hh * dyt[i];
+  if (!d(xh, yt, dym)) return false;
+  for (int i = 0; i < n; ++i) {
+    yt[i] = y[i] + h * dym[i];
+    dym[i] = dyt[i] + dym[i];
+  }
+  if (!d(x + h, yt, dyt)) return false;
+  for (int i = 0; i < n; ++i) yout[i] = y[i] + h6 * ((dydx[i] + dyt[i]) + 2.0 * dym[i]);
+  return true;
+}
+#pragma GCC diagnostic pop
+
+// nstep equal steps from x1 to x2 (x accumulated step by step), tabulating
+// u, u' after each step and u'' at the start of each step and at x2 itself.
+template <class D>
+bool rkdumb_steps(D&& d, double x1, double x2, int nstep, const double vstart[2], double* xx, double* y) {
+  const int ld = nstep + 1;  // leading dimension of y
+  double v[2] = {vstart[0], vstart[1]};
+  double dv[2];
+  xx[0] = x1;
+  y[0] = v[0];
+  y[ld] = v[1];
+  double x = x1;
+  const double h = (x2 - x1) / static_cast<double>(nstep);
+  for (int k = 1; k <= nstep; ++k) {
+    if (!d(x, v, dv)) return false;
+    if (!rk4_step(d, v, dv, 2, x, h, v)) return false;
+    if (x + h == x) warn_step_not_significant();
+    x = x + h;
+    xx[k] = x;
+    y[k] = v[0];
+    y[k + ld] = v[1];
+    // u'' at the start of step k
+    y[(k - 1) + 2 * ld] = dv[1];
+  }
+  // last u'' at the exact end point
+  if (!d(x2, v, dv)) return false;
+  y[nstep + 2 * ld] = dv[1];
+  return true;
+}
+
 }  // namespace shf
