@@ -24,20 +24,21 @@ double so_factor(int jm, int l) {
 // given kind, before the occupation weight.
 inline double level_term(int kind, double r, double u, double up, double upp, int l, double kappa,
                          double pi) {
+  // Powers are single factors: u^2 = u*u, r^2 = r*r, r^3 = r*r*r, r^4 = r*r*r*r.
   // phi = u/r, phi' = (u' r - u)/r^2, phi'' = (u'' r^3 - 2 r^2 u' + 2 r u)/r^4
   switch (kind) {
     case kRho:
       // u^2 / (4 pi r^2)
-      return u * u / (4.0 * pi * r * r);
+      return (u * u) / (4.0 * pi * (r * r));
     case kTau: {
       const double phip = (up * r - u) / (r * r);
       const double ll1 = static_cast<double>(l * (l + 1));
       // [phi'^2 + l(l+1) u^2 / r^4] / (4 pi)
-      return (phip * phip + ll1 * u * u / (r * r * r * r)) / (4.0 * pi);
+      return ((phip * phip) + ll1 * (u * u) / (r * r * r * r)) / (4.0 * pi);
     }
     case kJ:
       // kappa u^2 / (4 pi r^3)
-      return kappa * u * u / (4.0 * pi * r * r * r);
+      return kappa * (u * u) / (4.0 * pi * (r * r * r));
     case kDdrrho: {
       const double phi = u / r;
       const double phip = (up * r - u) / (r * r);
@@ -47,15 +48,15 @@ inline double level_term(int kind, double r, double u, double up, double upp, in
     case kLaprho: {
       const double phi = u / r;
       const double phip = (up * r - u) / (r * r);
-      const double phipp = (upp * r * r * r - 2.0 * r * r * up + 2.0 * r * u) / (r * r * r * r);
+      const double phipp = (upp * (r * r * r) - 2.0 * (r * r) * up + 2.0 * r * u) / (r * r * r * r);
       // [2 r phi phi'' + 4 phi phi' + 2 r phi'^2] / (4 pi r)
-      return (2.0 * r * phi * phipp + 4.0 * phi * phip + 2.0 * r * phip * phip) / (4.0 * pi * r);
+      return (2.0 * r * phi * phipp + 4.0 * phi * phip + 2.0 * r * (phip * phip)) / (4.0 * pi * r);
     }
     default: {
       const double phi = u / r;
       const double phip = (up * r - u) / (r * r);
       // kappa (phi^2 + 2 r phi phi') / (4 pi r^2)
-      return kappa * (phi * phi + 2.0 * r * phi * phip) / (4.0 * pi * r * r);
+      return kappa * ((phi * phi) + 2.0 * r * phi * phip) / (4.0 * pi * (r * r));
     }
   }
 }
@@ -254,12 +255,13 @@ void fill_mesh_density_table(const MeshWaves& w, MeshDensityTable& table) {
     // Factors of the level terms that depend on the point only, each formed
     // as in level_term.
     const double four_pi = 4.0 * pi;
-    const double rho_den = 4.0 * pi * r * r;
     const double r2 = r * r;
+    const double r3 = r * r * r;
     const double r4 = r * r * r * r;
-    const double j_den = 4.0 * pi * r * r * r;
+    const double rho_den = 4.0 * pi * r2;
+    const double j_den = 4.0 * pi * r3;
     const double two_r = 2.0 * r;
-    const double two_r_r = 2.0 * r * r;
+    const double two_r2 = 2.0 * r2;
     const double lap_den = 4.0 * pi * r;
     double sums[2][6];
     for (int iso = 1; iso <= 2; ++iso) {
@@ -271,16 +273,18 @@ void fill_mesh_density_table(const MeshWaves& w, MeshDensityTable& table) {
         const double u = w.wf_rk(k, 1, lv.i, lv.c, iso);
         const double up = w.wf_rk(k, 2, lv.i, lv.c, iso);
         const double upp = w.wf_rk(k, 3, lv.i, lv.c, iso);
+        const double u2 = u * u;
         const double phi = u / r;
         const double phip = (up * r - u) / r2;
-        const double phipp = (upp * r * r * r - two_r_r * up + two_r * u) / r4;
+        const double phip2 = phip * phip;
+        const double phipp = (upp * r3 - two_r2 * up + two_r * u) / r4;
         const double ll1 = static_cast<double>(lv.l * (lv.l + 1));
-        s[kRho] += lv.wt * (u * u / rho_den);
-        s[kTau] += lv.wt * ((phip * phip + ll1 * u * u / r4) / four_pi);
-        s[kJ] += lv.wt * (lv.kappa * u * u / j_den);
+        s[kRho] += lv.wt * (u2 / rho_den);
+        s[kTau] += lv.wt * ((phip2 + ll1 * u2 / r4) / four_pi);
+        s[kJ] += lv.wt * (lv.kappa * u2 / j_den);
         s[kDdrrho] += lv.wt * (2.0 * phi * phip / four_pi);
-        s[kLaprho] += lv.wt * ((two_r * phi * phipp + 4.0 * phi * phip + two_r * phip * phip) / lap_den);
-        s[kDivj] += lv.wt * (lv.kappa * (phi * phi + two_r * phi * phip) / rho_den);
+        s[kLaprho] += lv.wt * ((two_r * phi * phipp + 4.0 * phi * phip + two_r * phip2) / lap_den);
+        s[kDivj] += lv.wt * (lv.kappa * ((phi * phi) + two_r * phi * phip) / rho_den);
       }
     }
     for (int kind = 0; kind < 6; ++kind) {
