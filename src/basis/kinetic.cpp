@@ -1,13 +1,8 @@
 #include "basis/kinetic.hpp"
 
-#include <omp.h>
-
-#include <vector>
-
 #include "basis/fields.hpp"
 #include "driver/threads.hpp"
 #include "numerics/gauss.hpp"
-#include "basis/basis_nodes.hpp"
 
 namespace shf {
 
