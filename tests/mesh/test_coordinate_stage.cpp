@@ -176,20 +176,18 @@ TEST_F(StandardStates, TabulatedBasisRoutinesEqualTheLiteralOnes) {
     ASSERT_TRUE(same_bits(&d.rho.p, &dens.at[i].rho.p, sizeof(LocalDensities) / sizeof(double))) << i;
   }
   Array3 t1(8, 8, 7), t2(8, 8, 7), t3(8, 8, 7), t4(8, 8, 7), t5(8, 8, 7), t6(8, 8, 7);
-  calckine(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t1, t2, &nodes);
-  calckine(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t3, t4, nullptr);
-  calckine(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t5, t6, &nodes, &dens);
-  EXPECT_TRUE(same_bits(t1, t3));
-  EXPECT_TRUE(same_bits(t2, t4));
-  EXPECT_TRUE(same_bits(t5, t3));
-  EXPECT_TRUE(same_bits(t6, t4));
-  calcvmat(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t1, t2, &nodes);
-  calcvmat(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t3, t4, nullptr);
-  calcvmat(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t5, t6, &nodes, &dens);
-  EXPECT_TRUE(same_bits(t1, t3));
-  EXPECT_TRUE(same_bits(t2, t4));
-  EXPECT_TRUE(same_bits(t5, t3));
-  EXPECT_TRUE(same_bits(t6, t4));
+  // The kinetic and the potential matrix: nodes only, literal, nodes and densities.
+  using MatrixRoutine = void (*)(const ChannelTable&, int, double, const Array3&, const Array3&, Array3&, Array3&,
+                                 const BasisNodes*, const NodeDensities*);
+  for (MatrixRoutine build : {MatrixRoutine(&calckine), MatrixRoutine(&calcvmat)}) {
+    build(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t1, t2, &nodes, nullptr);
+    build(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t3, t4, nullptr, nullptr);
+    build(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t5, t6, &nodes, &dens);
+    EXPECT_TRUE(same_bits(t1, t3));
+    EXPECT_TRUE(same_bits(t2, t4));
+    EXPECT_TRUE(same_bits(t5, t3));
+    EXPECT_TRUE(same_bits(t6, t4));
+  }
   calcfree(ch_, 8, 1.8, t1, t2, &nodes);
   calcfree(ch_, 8, 1.8, t3, t4, nullptr);
   EXPECT_TRUE(same_bits(t1, t3));
