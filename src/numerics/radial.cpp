@@ -67,44 +67,44 @@ struct Oscillator {
 
 bool outside(int n, double b, double r) { return r / b > 20.0 || n < 0; }
 
-// The eight contributions of d^2/dr^2 (x^l exp(-x^2/2) y^k) for term k,
-// each c x^p y^q, in this order:
-//   1  l(l-1)/b^2          x^(l-2) y^k       (x^l)''
-//   2  x^2/b^2             x^l     y^k       (exp)'', first part
-//   3  -1/b^2              x^l     y^k       (exp)'', second part
-//   4  -2k/b^2             x^l     y^(k-1)   (y^k)'', first part
-//   5  4k(k-1) x^2/b^2     x^l     y^(k-2)   (y^k)'', second part
-//   6  -2l x/b^2           x^(l-1) y^k       2 (x^l)' (exp)'
-//   7  -4lk x/b^2          x^(l-1) y^(k-1)   2 (x^l)' (y^k)'
-//   8  4k x^2/b^2          x^l     y^(k-1)   2 (exp)' (y^k)'
-// With third = -3/b^2 the third one becomes the merged -(1 + 2)/b^2 of
-// -(R'' + 2R'/r). sign = +1 adds them to sum, sign = -1 subtracts them.
-double second_derivative_terms(const Oscillator& o, int k, double third, double sign, double sum) {
+// The x-parts below are each formed first, left to right as written, and then
+// enter their term as one factor:  t = N * xpart * exp(-x^2/2) * ...
+
+// The eight contributions of d^2/dr^2 (x^l exp(-x^2/2) y^k) for term k, in
+// this order (sign, x-part, power of y):
+//   1  +  (l(l-1)/(b b)) x^(l-2)               y^k       (x^l)''
+//   2  +  x^l (x x/(b b))                      y^k       (exp)'', first part
+//   3  -  x^l/(b b)  [3 x^l/(b b) in p_r^2]    y^k       (exp)'', second part
+//   4  +  x^l (4k(k-1) x x/(b b))              y^(k-2)   (y^k)'', second part
+//   5  -  x^l (2k/(b b))                       y^(k-1)   (y^k)'', first part
+//   6  -  2 (l/b) x^(l-1) (x/b)                y^k       2 (x^l)' (exp)'
+//   7  +  2 (l/b) x^(l-1) (-2k x/b)            y^(k-1)   2 (x^l)' (y^k)'
+//   8  +  2 x^l (x/b) (2k x/b)                 y^(k-1)   2 (exp)' (y^k)'
+// In -(R'' + 2R'/r) the third takes in the 2/r times the Gaussian part of R'
+// (constant 1 + 2 = 3).
+double second_derivative_terms(const Oscillator& o, int k, double third, double sum) {
   const int l = o.l;
   const double x = o.x, b = o.b;
-  auto add = [&](double t) { sum = (sign > 0.0) ? sum + t : sum - t; };
-  // 1: Q_k (l(l-1)/b^2) x^(l-2) y^k
   if (l >= 2)
-    add(o.finish(o.norm * (static_cast<double>(l * (l - 1)) / (b * b)) * o.xp(l - 2), k, k));
-  // 2: Q_k (x^2/b^2) x^l y^k
-  add(o.finish(o.norm * (x * x / (b * b)) * o.xp(l), k, k));
-  // 3: Q_k (-1/b^2) x^l y^k   (or -3/b^2)
-  add(o.finish(o.norm * (third / (b * b)) * o.xp(l), k, k));
-  // 4: Q_k (-2k/b^2) x^l y^(k-1)
-  if (k >= 1) add(o.finish(o.norm * (static_cast<double>(-2 * k) / (b * b)) * o.xp(l), k, k - 1));
-  // 5: Q_k (4k(k-1) x^2/b^2) x^l y^(k-2)
+    sum = sum + o.finish(o.norm * (static_cast<double>(l * (l - 1)) / (b * b) * o.xp(l - 2)), k, k);
+  sum = sum + o.finish(o.norm * (o.xp(l) * (x * x / (b * b))), k, k);
+  sum = sum - o.finish(o.norm * (third * o.xp(l) / (b * b)), k, k);
   if (k >= 2)
-    add(o.finish(o.norm * (static_cast<double>(4 * k * (k - 1)) * (x * x) / (b * b)) * o.xp(l), k,
-                 k - 2));
-  // 6: Q_k (-2l x/b^2) x^(l-1) y^k
-  if (l >= 1)
-    add(o.finish(o.norm * (static_cast<double>(-2 * l) * x / (b * b)) * o.xp(l - 1), k, k));
-  // 7: Q_k (-4lk x/b^2) x^(l-1) y^(k-1)
-  if (l >= 1 && k >= 1)
-    add(o.finish(o.norm * (static_cast<double>(-4 * l * k) * x / (b * b)) * o.xp(l - 1), k, k - 1));
-  // 8: Q_k (4k x^2/b^2) x^l y^(k-1)
+    sum = sum + o.finish(
+                    o.norm * (o.xp(l) * (static_cast<double>(4 * k * (k - 1)) * x * x / (b * b))),
+                    k, k - 2);
   if (k >= 1)
-    add(o.finish(o.norm * (static_cast<double>(4 * k) * (x * x) / (b * b)) * o.xp(l), k, k - 1));
+    sum = sum - o.finish(o.norm * (o.xp(l) * (static_cast<double>(2 * k) / (b * b))), k, k - 1);
+  if (l >= 1)
+    sum = sum - o.finish(o.norm * (2.0 * (static_cast<double>(l) / b) * o.xp(l - 1) * (x / b)), k, k);
+  if (l >= 1 && k >= 1)
+    sum = sum + o.finish(o.norm * (2.0 * (static_cast<double>(l) / b) * o.xp(l - 1) *
+                                   (static_cast<double>(-2 * k) * x / b)),
+                         k, k - 1);
+  if (k >= 1)
+    sum = sum + o.finish(
+                    o.norm * (2.0 * o.xp(l) * (x / b) * (static_cast<double>(2 * k) * x / b)), k,
+                    k - 1);
   return sum;
 }
 
@@ -121,19 +121,20 @@ double rnl(int n, int l, double b, double r) {
   return sum;
 }
 
+// Three contributions per k: of y^k, of x^l and of the Gaussian.
 double ddrrnl(int n, int l, double b, double r) {
   if (outside(n, b, r)) return 0.0;
   const Oscillator o(n, l, b, r / b);
   const double x = o.x;
   double sum = 0.0;
   for (int k = 0; k <= n; ++k) {
-    // Q_k x^l (-2k x/b) y^(k-1)
+    // + Q_k x^l (-2k x/b) y^(k-1)
     if (k >= 1)
-      sum = sum + o.finish(o.norm * o.xp(l) * (static_cast<double>(-2 * k) * x / b), k, k - 1);
-    // Q_k (l/b) x^(l-1) y^k
-    if (l >= 1) sum = sum + o.finish(o.norm * (static_cast<double>(l) / b) * o.xp(l - 1), k, k);
+      sum = sum + o.finish(o.norm * (o.xp(l) * (static_cast<double>(-2 * k) * x / b)), k, k - 1);
+    // + Q_k (l/b) x^(l-1) y^k
+    if (l >= 1) sum = sum + o.finish(o.norm * (static_cast<double>(l) / b * o.xp(l - 1)), k, k);
     // - Q_k (x/b) x^l y^k
-    sum = sum - o.finish(o.norm * (x / b) * o.xp(l), k, k);
+    sum = sum - o.finish(o.norm * (x / b * o.xp(l)), k, k);
   }
   return sum;
 }
@@ -142,34 +143,32 @@ double d2dr2rnl(int n, int l, double b, double r) {
   if (outside(n, b, r)) return 0.0;
   const Oscillator o(n, l, b, r / b);
   double sum = 0.0;
-  for (int k = 0; k <= n; ++k) sum = second_derivative_terms(o, k, -1.0, 1.0, sum);
+  for (int k = 0; k <= n; ++k) sum = second_derivative_terms(o, k, 1.0, sum);
   return sum;
 }
 
-// -(R'' + 2R'/r): the eight second-derivative contributions (the third with
-// -3/b^2, which takes in (2/r) times -Q_k (x/b) x^l y^k), then with 2/r = (2/b)(1/x)
-//   (2/b)(1/x) Q_k x^l (-2k x/b) y^(k-1)
-//   (2/b)(1/x) Q_k (l/b) x^(l-1) y^k
-// all subtracted from the running sum.
+// -(R'' + 2R'/r): per k the eight second-derivative contributions (the third
+// with 3 x^l/(b b)), then, with 2/r = (2/b)(1/x),
+//   9   +  (2/b)(1/x)(l/b) x^(l-1)         y^k
+//   10  +  (2/b)(1/x) x^l (-2k x/b)        y^(k-1)
+// and the whole sum negated at the end.
 double pr2rnl(int n, int l, double b, double r) {
   if (outside(n, b, r)) return 0.0;
   const Oscillator o(n, l, b, r / b);
   const double x = o.x;
   double sum = 0.0;
   for (int k = 0; k <= n; ++k) {
-    sum = second_derivative_terms(o, k, -3.0, -1.0, sum);
-    // Q_k (2/b)(1/x) x^l (-2k x/b) y^(k-1)
-    if (k >= 1)
-      sum = sum - o.finish(o.norm * (2.0 / b) * (1.0 / x) * o.xp(l) *
-                               (static_cast<double>(-2 * k) * x / b),
-                           k, k - 1);
-    // Q_k (2/b)(1/x) (l/b) x^(l-1) y^k
+    sum = second_derivative_terms(o, k, 3.0, sum);
     if (l >= 1)
-      sum = sum -
-            o.finish(o.norm * (2.0 / b) * (1.0 / x) * (static_cast<double>(l) / b) * o.xp(l - 1), k,
-                     k);
+      sum = sum + o.finish(o.norm * (2.0 / b * (1.0 / x) * (static_cast<double>(l) / b) *
+                                     o.xp(l - 1)),
+                           k, k);
+    if (k >= 1)
+      sum = sum + o.finish(o.norm * (2.0 / b * (1.0 / x) * o.xp(l) *
+                                     (static_cast<double>(-2 * k) * x / b)),
+                           k, k - 1);
   }
-  return sum;
+  return -sum;
 }
 
 }  // namespace shf

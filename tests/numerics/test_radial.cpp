@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -184,3 +187,46 @@ TEST(RadialGuards, BeyondTwentyLengthsAndNegativeNGiveZero) {
 }
 
 }  // namespace
+
+// The four functions at 280 points, bit for bit: each contribution of a term
+// is formed with its x-part as one factor and the contributions in their
+// fixed order, so the last bits are part of the program's results.
+namespace {
+
+struct RadialBits {
+  double b, r;
+  int n, l;
+  std::uint64_t bits[4];
+};
+
+constexpr RadialBits kRadialBits[] = {
+#include "numerics/radial_bits.inc"  // NOLINT
+};
+
+std::uint64_t bits_of(double v) {
+  std::uint64_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
+
+}  // namespace
+
+TEST(RadialBitPatterns, AllFourFunctionsMatchTheStoredBits) {
+  using Fn = double (*)(int, int, double, double);
+  const Fn fns[4] = {rnl, ddrrnl, d2dr2rnl, pr2rnl};
+  const char* names[4] = {"rnl", "ddrrnl", "d2dr2rnl", "pr2rnl"};
+  int mismatches[4] = {0, 0, 0, 0};
+  for (const RadialBits& p : kRadialBits) {
+    for (int f = 0; f < 4; ++f) {
+      const double v = fns[f](p.n, p.l, p.b, p.r);
+      if (bits_of(v) != p.bits[f]) {
+        ++mismatches[f];
+        ADD_FAILURE() << names[f] << "(" << p.n << ", " << p.l << ", " << p.b << ", " << p.r
+                      << ") = " << std::hexfloat << v << std::defaultfloat << " bits " << std::hex
+                      << bits_of(v) << ", stored " << p.bits[f] << std::dec;
+      }
+    }
+  }
+  EXPECT_EQ(std::size(kRadialBits), 280u);
+  for (int f = 0; f < 4; ++f) EXPECT_EQ(mismatches[f], 0) << names[f];
+}
