@@ -14,7 +14,6 @@
 #include "basis/levels.hpp"
 #include "basis/makewf.hpp"
 #include "basis/potential_matrix.hpp"
-#include "driver/blocks.hpp"
 #include "driver/run.hpp"
 #include "driver/skyrme_params.hpp"
 #include "driver/stages.hpp"
@@ -29,16 +28,16 @@ struct Standard {
   RunSettings rs;
   RunArrays a;
   ChannelTable ch = standard_channels();
+  Model model;
   Standard() {
     Refusal refusal;
     rs = *parse_command_line({"SLy4", "1", "1", "8", "1.8", "14", "14"}, refusal);
-    skyrme_params(rs.force, skyrme_parameter);
-    coulomb_onoff = CoulombOnoff{1, 1};
+    model = make_model(skyrme_params(rs.force), CoulombMode::On, 72);
     allocate_run_arrays(8, a);
     OutputFile log;
     log.open("/dev/null");
     double ehf = 0, er = 0;
-    oscillator_stage(rs, a, log, ehf, er);
+    oscillator_stage(model, rs, a, log, ehf, er);
     log.close();
     allocate_wave_functions(a);
     makewf(ch, 8, 1.8, a.coef_p, a.coef_n, 1e-30, 25.0, 5.0, 100, 100, a.rr.data(), a.wf_rk);
@@ -63,12 +62,12 @@ void BM_BasisIteration(benchmark::State& state) {
   nodes.build(s.ch, 8, 1.8);
   for (auto _ : state) {
     updaterho(7, 8, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, 0.5, a.rhomat_p, a.rhomat_n);
-    calckine(s.ch, 8, 1.8, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes);
-    calcvmat(s.ch, 8, 1.8, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes);
+    calckine(s.model, s.ch, 8, 1.8, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes);
+    calcvmat(s.model, s.ch, 8, 1.8, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes);
     splevel(7, 8, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, a.esp_p, a.coef_p, a.esp_n, a.coef_n);
     double ehf = 0, er = 0;
-    hfenergy(s.ch, 8, a.occ_p, a.occ_n, a.rhomat_p, a.rhomat_n, a.tfree_p, a.tfree_n, a.esp_p, a.esp_n, ehf);
-    rearrange(s.ch, 8, 1.8, a.rhomat_p, a.rhomat_n, er, &nodes);
+    hfenergy(s.model, s.ch, 8, a.occ_p, a.occ_n, a.rhomat_p, a.rhomat_n, a.tfree_p, a.tfree_n, a.esp_p, a.esp_n, ehf);
+    rearrange(s.model, s.ch, 8, 1.8, a.rhomat_p, a.rhomat_n, er, &nodes);
     benchmark::DoNotOptimize(ehf + er);
   }
 }
@@ -82,7 +81,7 @@ void BM_WaveFunctionUpdate(benchmark::State& state) {
     Array3 esp = s.a.esp_rk;
     Array5 wf = s.a.wf_rk;
     state.ResumeTiming();
-    updatewf(s.ch, 8, s.a.occ_p, s.a.occ_n, 1e-30, 25.0, 5.0, 100, 100, 1e-8, s.a.rr.data(), 0.2, esp, wf);
+    updatewf(s.model, s.ch, 8, s.a.occ_p, s.a.occ_n, 1e-30, 25.0, 5.0, 100, 100, 1e-8, s.a.rr.data(), 0.2, esp, wf);
     benchmark::DoNotOptimize(esp.data());
   }
 }

@@ -7,7 +7,7 @@
 
 #include "basis/densities.hpp"
 #include "basis/node_functions.hpp"
-#include "driver/channels.hpp"
+#include "model/channels.hpp"
 
 namespace shf {
 

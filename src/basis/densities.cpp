@@ -1,6 +1,6 @@
 #include "basis/densities.hpp"
 
-#include "driver/blocks.hpp"
+#include "model/constants.hpp"
 #include "numerics/radial.hpp"
 
 namespace shf {
@@ -53,7 +53,7 @@ struct MatrixView {
 
 // g_k = (2j+1)/(4 pi)
 inline double degeneracy_factor(const ChannelTable& ch, int k) {
-  return static_cast<double>(ch.jm(k)) / (4.0 * constant.pi);
+  return static_cast<double>(ch.jm(k)) / (4.0 * kPi);
 }
 
 // C_k = j(j+1) - l(l+1) - 3/4, with j = (jmult-1)/2

@@ -12,7 +12,7 @@
 // every sum is formed term by term in the same order from the same values.
 #include <vector>
 
-#include "driver/channels.hpp"
+#include "model/channels.hpp"
 #include "numerics/farray.hpp"
 
 namespace shf {

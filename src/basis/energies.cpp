@@ -4,7 +4,7 @@
 
 #include "basis/densities.hpp"
 #include "basis/node_functions.hpp"
-#include "driver/blocks.hpp"
+#include "model/constants.hpp"
 #include "driver/threads.hpp"
 #include "numerics/gauss.hpp"
 
@@ -14,13 +14,13 @@ namespace {
 constexpr int kNpt = 96;
 }
 
-void calcfree(const ChannelTable& ch, int ndim, double b, Array3& tfree_p, Array3& tfree_n,
+void calcfree(const Model& m, const ChannelTable& ch, int ndim, double b, Array3& tfree_p, Array3& tfree_n,
               const BasisNodes* nodes) {
   double xs[kNpt], ws[kNpt];
   if (nodes == nullptr) gausabnew(xs, ws, 0.0, 25.0, 1.0, kNpt);
   const double* x = nodes ? nodes->x : xs;
   const double* w = nodes ? nodes->w : ws;
-  const double hc = constant.hbarc;
+  const double hc = kHbarc;
   for (int k = 1; k <= ch.nlj; ++k) {
     const int l = ch.l(k);
     const double dl = l, dl1 = l + 1;
@@ -40,8 +40,8 @@ void calcfree(const ChannelTable& ch, int ndim, double b, Array3& tfree_p, Array
         double i1 = 0, i2 = 0;
         gaussmain(w1, w, kNpt, i1);
         gaussmain(w2, w, kNpt, i2);
-        const double tp = hc * hc / (2.0 * mass.mp) * (i1 + i2);
-        const double tn = hc * hc / (2.0 * mass.mn) * (i1 + i2);
+        const double tp = hc * hc / (2.0 * m.mass_p) * (i1 + i2);
+        const double tn = hc * hc / (2.0 * m.mass_n) * (i1 + i2);
         tfree_p(mu + 1, nu + 1, k) = tp;
         tfree_p(nu + 1, mu + 1, k) = tp;
         tfree_n(mu + 1, nu + 1, k) = tn;
@@ -51,7 +51,7 @@ void calcfree(const ChannelTable& ch, int ndim, double b, Array3& tfree_p, Array
   }
 }
 
-void hfenergy(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, const Array3& rhomat_p,
+void hfenergy(const Model& m, const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, const Array3& rhomat_p,
               const Array3& rhomat_n, const Array3& tfree_p, const Array3& tfree_n, const Array2& esp_p,
               const Array2& esp_n, double& ehf) {
   double skin = 0.0;
@@ -66,17 +66,17 @@ void hfenergy(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array
     const double g = ch.jm(k);
     for (int i = 1; i <= ndim; ++i) ssp = ssp + g * (esp_p(i, k) * occ_p(i, i, k) + esp_n(i, k) * occ_n(i, i, k));
   }
-  ehf = 0.5 * ((1.0 - 1.0 / number.A) * skin + ssp);
+  ehf = 0.5 * ((1.0 - 1.0 / m.A) * skin + ssp);
 }
 
-void rearrange(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
+void rearrange(const Model& m, const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
                double& er, const BasisNodes* nodes, const NodeDensities* dens) {
   double xs[kNpt], ws[kNpt];
   if (nodes == nullptr) gausabnew(xs, ws, 0.0, 25.0, 1.0, kNpt);
   const double* x = nodes ? nodes->x : xs;
   const double* w = nodes ? nodes->w : ws;
-  const SkyrmeParameter& p = skyrme_parameter;
-  const double pi = constant.pi;
+  const SkyrmeParameters& p = m.force;
+  const double pi = kPi;
   double g[kNpt];
   // Terms of the node loop: a density per node, or a table read.
   const double work = dens ? 96.0 : 96.0 * 2.0 * ch.nlj * ndim * ndim;

@@ -39,7 +39,7 @@ void kinetic_block(int l, int ndim, const NodeFunctions& nf, const double* x, co
 
 }  // namespace
 
-void calckine(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
+void calckine(const Model& m, const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
               Array3& tkin_p, Array3& tkin_n, const BasisNodes* nodes, const NodeDensities* dens) {
   double xs[kNpt], ws[kNpt];
   if (nodes == nullptr) gausabnew(xs, ws, 0.0, 25.0, 1.0, kNpt);
@@ -52,14 +52,14 @@ void calckine(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p
 #pragma omp parallel for num_threads(team_size(8, node_work)) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
     if (nodes && dens) {
-      kinefact_from(dens->at[i].rho, fp[i], fn[i]);
-      ddrkinef_from(dens->at[i].ddrrho, dfp[i], dfn[i]);
+      kinefact_from(m, dens->at[i].rho, fp[i], fn[i]);
+      ddrkinef_from(m, dens->at[i].ddrrho, dfp[i], dfn[i]);
     } else if (nodes) {
-      kinefact(ch, nodes->points[i], rhomat_p, rhomat_n, fp[i], fn[i]);
-      ddrkinef(ch, nodes->points[i], rhomat_p, rhomat_n, dfp[i], dfn[i]);
+      kinefact(m, ch, nodes->points[i], rhomat_p, rhomat_n, fp[i], fn[i]);
+      ddrkinef(m, ch, nodes->points[i], rhomat_p, rhomat_n, dfp[i], dfn[i]);
     } else {
-      kinefact(ch, ndim, b, rhomat_p, rhomat_n, x[i], fp[i], fn[i]);
-      ddrkinef(ch, ndim, b, rhomat_p, rhomat_n, x[i], dfp[i], dfn[i]);
+      kinefact(m, ch, ndim, b, rhomat_p, rhomat_n, x[i], fp[i], fn[i]);
+      ddrkinef(m, ch, ndim, b, rhomat_p, rhomat_n, x[i], dfp[i], dfn[i]);
     }
   }
 

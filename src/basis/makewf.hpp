@@ -1,7 +1,7 @@
 #pragma once
 // The radial mesh of the coordinate-space stage and the oscillator-basis
 // levels tabulated on it (u = r R, du/dr, d2u/dr2).
-#include "driver/channels.hpp"
+#include "model/channels.hpp"
 #include "numerics/farray.hpp"
 
 namespace shf {

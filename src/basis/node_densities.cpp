@@ -1,6 +1,6 @@
 #include "basis/node_densities.hpp"
 
-#include "driver/blocks.hpp"
+#include "model/constants.hpp"
 #include "driver/threads.hpp"
 
 namespace shf {
@@ -28,7 +28,7 @@ Sums2 all_sums2(const ChannelTable& ch, const RadialTable& ta, const RadialTable
   const v2d r = {ta.r, tb.r};
   const std::size_t s1 = static_cast<std::size_t>(mat.extent(0));
   const std::size_t s2 = s1 * static_cast<std::size_t>(mat.extent(1));
-  const double pi = constant.pi;
+  const double pi = kPi;
   Sums2 s;
   // The radial functions of both nodes side by side.
   std::vector<v2d> R(ndim), dR(ndim), d2R(ndim);

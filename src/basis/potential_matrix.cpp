@@ -39,7 +39,7 @@ void potential_block(int l, int jm, int ndim, const NodeFunctions& nf, const dou
 
 }  // namespace
 
-void calcvmat(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
+void calcvmat(const Model& m, const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
               Array3& vmat_p, Array3& vmat_n, const BasisNodes* nodes, const NodeDensities* dens) {
   double xs[kNpt], ws[kNpt];
   if (nodes == nullptr) gausabnew(xs, ws, 0.0, 25.0, 1.0, kNpt);
@@ -66,17 +66,17 @@ void calcvmat(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p
 #pragma omp parallel for num_threads(team_size(8, 7.0 * density_work + 96.0 * kNpt)) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
     if (nodes && dens) {
-      potential_u_from(dens->at[i], kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
-      potential_w_from(dens->at[i], wp[i], wn[i]);
+      potential_u_from(m, dens->at[i], kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
+      potential_w_from(m, dens->at[i], wp[i], wn[i]);
     } else if (nodes) {
       // All six densities at the node at once, then the fields from them.
       LocalDensities d;
       local_densities(ch, nodes->points[i], rhomat_p, rhomat_n, d);
-      potential_u_from(d, kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
-      potential_w_from(d, wp[i], wn[i]);
+      potential_u_from(m, d, kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
+      potential_w_from(m, d, wp[i], wn[i]);
     } else {
-      potential_u(ch, ndim, b, rhomat_p, rhomat_n, kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
-      potential_w(ch, ndim, b, rhomat_p, rhomat_n, x[i], wp[i], wn[i]);
+      potential_u(m, ch, ndim, b, rhomat_p, rhomat_n, kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
+      potential_w(m, ch, ndim, b, rhomat_p, rhomat_n, x[i], wp[i], wn[i]);
     }
   }
 

@@ -3,7 +3,8 @@
 // plus the spin-orbit term.
 #include "basis/basis_nodes.hpp"
 #include "basis/node_densities.hpp"
-#include "driver/channels.hpp"
+#include "model/channels.hpp"
+#include "model/model.hpp"
 #include "numerics/farray.hpp"
 
 namespace shf {
@@ -12,7 +13,7 @@ namespace shf {
 // With nodes (built for the same ch, ndim and b) the rule and the radial
 // functions are read from them; with dens (filled from the same density
 // matrices) the densities at the nodes too. The matrices are the same to the bit.
-void calcvmat(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
+void calcvmat(const Model& m, const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
               Array3& vmat_p, Array3& vmat_n, const BasisNodes* nodes = nullptr,
               const NodeDensities* dens = nullptr);
 

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "basis/makewf.hpp"
-#include "driver/channels.hpp"
 #include "driver/run_log.hpp"
 #include "driver/stages.hpp"
 #include "driver/stop.hpp"
@@ -22,7 +21,7 @@ constexpr double kResidual = 1.0e-8;
 constexpr double kMixing = 0.2;
 }  // namespace
 
-double coordinate_stage(const RunSettings& rs, RunArrays& a, OutputFile& log, double& ehf, double& er) {
+double coordinate_stage(const Model& model, const RunSettings& rs, RunArrays& a, OutputFile& log, double& ehf, double& er) {
   const ChannelTable ch = standard_channels();
   const int ndim = rs.ndim;
   makewf(ch, ndim, rs.b, a.coef_p, a.coef_n, kInner, kUpper, kMatch, kStepsIn, kStepsOut, a.rr.data(), a.wf_rk);
@@ -37,10 +36,10 @@ double coordinate_stage(const RunSettings& rs, RunArrays& a, OutputFile& log, do
   // The table serves the next update as well, which starts from the same
   // wave functions.
   MeshDensityTable densities;
-  MeshWaves w{ch, ndim, a.occ_p, a.occ_n, kMeshPoints, a.rr.data(), a.wf_rk, &densities};
+  MeshWaves w{ch, ndim, a.occ_p, a.occ_n, kMeshPoints, a.rr.data(), a.wf_rk, &densities, &model};
   fill_mesh_density_table(w, densities);
   for (int iter = 1; iter <= rs.m; ++iter) {
-    updatewf(ch, ndim, a.occ_p, a.occ_n, kInner, kUpper, kMatch, kStepsIn, kStepsOut, kResidual, a.rr.data(),
+    updatewf(model, ch, ndim, a.occ_p, a.occ_n, kInner, kUpper, kMatch, kStepsIn, kStepsOut, kResidual, a.rr.data(),
              kMixing, a.esp_rk, a.wf_rk, true, &densities);
     fill_mesh_density_table(w, densities);
     hfenergy_rk(w, a.esp_rk, ehf);

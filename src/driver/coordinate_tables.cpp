@@ -1,6 +1,4 @@
 // Result tables after the coordinate-space stage.
-#include "driver/blocks.hpp"
-#include "driver/channels.hpp"
 #include "driver/result_tables.hpp"
 #include "driver/run_log.hpp"
 #include "driver/stages.hpp"
@@ -10,11 +8,11 @@
 
 namespace shf {
 
-void write_coordinate_tables(const RunSettings& rs, RunArrays& a, double upper, double ehf, double er,
+void write_coordinate_tables(const Model& model, const RunSettings& rs, RunArrays& a, double upper, double ehf, double er,
                              OutputFile& result) {
   const ChannelTable ch = standard_channels();
   MeshDensityTable densities;
-  MeshWaves w{ch, rs.ndim, a.occ_p, a.occ_n, kMeshPoints, a.rr.data(), a.wf_rk};
+  MeshWaves w{ch, rs.ndim, a.occ_p, a.occ_n, kMeshPoints, a.rr.data(), a.wf_rk, nullptr, &model};
   fill_mesh_density_table(w, densities);
   w.table = &densities;
   gausabnew(a.xg.data(), a.wg.data(), 0.0, upper, 1.0, kGaussPoints);
@@ -24,7 +22,7 @@ void write_coordinate_tables(const RunSettings& rs, RunArrays& a, double upper, 
   }
   const CoulombSource c{kGaussPoints, a.xg.data(), a.wg.data(), a.rhop_g.data()};
   const auto esp = [&](int i, int k, int iso) { return a.esp_rk(i, k, iso); };
-  for (const std::string& line : level_and_energy_lines(rs.ndim, ch.nlj, esp, ehf, er, number.A)) result.line(line);
+  for (const std::string& line : level_and_energy_lines(rs.ndim, ch.nlj, esp, ehf, er, model.A)) result.line(line);
   timestamp("Write densities etc. start");
   for (int i = 0; i <= 170; ++i) {
     const double r = i * 0.1;

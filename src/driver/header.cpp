@@ -4,11 +4,12 @@
 
 namespace shf {
 
-std::vector<std::string> header_run_lines(const RunSettings& rs, const MassBlock& ms, const SkyrmeParameter& p) {
+std::vector<std::string> header_run_lines(const RunSettings& rs, const Model& model) {
+  const SkyrmeParameters& p = model.force;
   std::vector<std::string> out;
   out.push_back("# Structure of 72Ge obtained in a Skyrme-Hartree-Fock calculation");
   out.push_back("# ");
-  out.push_back("# Nucleon masses are " + fmt::f(11, 6, ms.mp) + " & " + fmt::f(11, 6, ms.mn) + "  [MeV].");
+  out.push_back("# Nucleon masses are " + fmt::f(11, 6, model.mass_p) + " & " + fmt::f(11, 6, model.mass_n) + "  [MeV].");
   out.push_back("# ");
   out.push_back("# Skyrme force parameter set is " + trim_right(rs.force));
   out.push_back("#   alpha       t0        t1        t2        t3");

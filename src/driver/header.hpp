@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/blocks.hpp"
+#include "model/model.hpp"
 #include "driver/command_line.hpp"
 
 namespace shf {
@@ -11,7 +11,7 @@ namespace shf {
 inline constexpr const char* kLogHeader = "#           Ehf              Er               Etot";
 
 // Lines 1 to 14: nucleus, masses, force parameters, Coulomb switches.
-std::vector<std::string> header_run_lines(const RunSettings& rs, const MassBlock& ms, const SkyrmeParameter& p);
+std::vector<std::string> header_run_lines(const RunSettings& rs, const Model& model);
 // Lines 15 to 18: the oscillator-basis stage.
 std::vector<std::string> header_oscillator_lines(const RunSettings& rs);
 // Lines 19 to 24: the coordinate-space stage.

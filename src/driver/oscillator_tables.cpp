@@ -1,8 +1,6 @@
 // Result tables after the oscillator-basis stage.
 #include "basis/densities.hpp"
 #include "basis/fields.hpp"
-#include "driver/blocks.hpp"
-#include "driver/channels.hpp"
 #include "driver/result_tables.hpp"
 #include "driver/run_log.hpp"
 #include "driver/stages.hpp"
@@ -10,7 +8,7 @@
 
 namespace shf {
 
-void write_oscillator_tables(const RunSettings& rs, RunArrays& a, double ehf, double er, OutputFile& result) {
+void write_oscillator_tables(const Model& model, const RunSettings& rs, RunArrays& a, double ehf, double er, OutputFile& result) {
   const ChannelTable ch = standard_channels();
   const int ndim = rs.ndim;
   const double b = rs.b;
@@ -20,7 +18,7 @@ void write_oscillator_tables(const RunSettings& rs, RunArrays& a, double ehf, do
     density_rho(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.xg(i), a.rhop_g(i), rn, rt);
   }
   const auto esp = [&](int i, int k, int iso) { return iso == 1 ? a.esp_p(i, k) : a.esp_n(i, k); };
-  for (const std::string& line : level_and_energy_lines(ndim, ch.nlj, esp, ehf, er, number.A)) result.line(line);
+  for (const std::string& line : level_and_energy_lines(ndim, ch.nlj, esp, ehf, er, model.A)) result.line(line);
   timestamp("Write densities etc. start");
   for (int i = 0; i <= 170; ++i) {
     const double r = i * 0.1;
@@ -30,10 +28,10 @@ void write_oscillator_tables(const RunSettings& rs, RunArrays& a, double ehf, do
     BasisPoint pt;
     pt.fill(ch, ndim, b, r);
     density_rho(ch, pt, a.rhomat_p, a.rhomat_n, row.rho_p, row.rho_n, row.rho);
-    potential_u(ch, pt, a.rhomat_p, a.rhomat_n, kGaussPoints, a.xg.data(), a.wg.data(), a.rhop_g.data(), row.up_c,
+    potential_u(model, ch, pt, a.rhomat_p, a.rhomat_n, kGaussPoints, a.xg.data(), a.wg.data(), a.rhop_g.data(), row.up_c,
                 row.un, row.up);
-    potential_w(ch, pt, a.rhomat_p, a.rhomat_n, row.wp, row.wn);
-    mstar(ch, pt, a.rhomat_p, a.rhomat_n, row.mp, row.mn);
+    potential_w(model, ch, pt, a.rhomat_p, a.rhomat_n, row.wp, row.wn);
+    mstar(model, ch, pt, a.rhomat_p, a.rhomat_n, row.mp, row.mn);
     result.line(radial_row_line(r, row));
   }
 }

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/blocks.hpp"
 #include "driver/command_line.hpp"
 #include "driver/header.hpp"
 #include "driver/output_file.hpp"
@@ -14,6 +13,8 @@
 #include "driver/skyrme_params.hpp"
 #include "driver/stages.hpp"
 #include "driver/stop.hpp"
+#include "model/model.hpp"
+#include "model/nuclei.hpp"
 
 namespace shf {
 
@@ -42,14 +43,13 @@ int main_72ge(int argc, char** argv) {
     return finish_standard_output(refusal.status);
   }
   const RunSettings& rs = *settings;
-  coulomb_onoff.coulomb = rs.coulomb;
-  coulomb_onoff.exchange = rs.exchange;
-  skyrme_params(rs.force, skyrme_parameter);
+  const CoulombMode coulomb = rs.coulomb != 1 ? CoulombMode::Off : rs.exchange == 1 ? CoulombMode::On : CoulombMode::Direct;
+  const Model model = make_model(skyrme_params(rs.force), coulomb, find_nucleus("72Ge")->A);
 
   OutputFile result, log;
   result.open(rs.result_file);
   log.open(rs.log_file);
-  for (const std::string& line : header_run_lines(rs, mass, skyrme_parameter)) result.line(line);
+  for (const std::string& line : header_run_lines(rs, model)) result.line(line);
   log.line(kLogHeader);
   timestamp("HOWF basis expansion start");
   for (const std::string& line : header_oscillator_lines(rs)) result.line(line);
@@ -57,10 +57,10 @@ int main_72ge(int argc, char** argv) {
   RunArrays a;
   allocate_run_arrays(rs.ndim, a);
   double ehf = 0.0, er = 0.0;
-  oscillator_stage(rs, a, log, ehf, er);
+  oscillator_stage(model, rs, a, log, ehf, er);
 
   if (rs.m < 1) {
-    write_oscillator_tables(rs, a, ehf, er, result);
+    write_oscillator_tables(model, rs, a, ehf, er, result);
     result.close();
     // The log is complete too; close it (checked) before reporting the end.
     log.close();
@@ -72,8 +72,8 @@ int main_72ge(int argc, char** argv) {
   for (const std::string& line : header_coordinate_lines(rs.m)) result.line(line);
   log.line("");
   allocate_wave_functions(a);
-  const double upper = coordinate_stage(rs, a, log, ehf, er);
-  write_coordinate_tables(rs, a, upper, ehf, er, result);
+  const double upper = coordinate_stage(model, rs, a, log, ehf, er);
+  write_coordinate_tables(model, rs, a, upper, ehf, er, result);
   result.close();
   log.close();
   timestamp("----Normal termination.----");

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/blocks.hpp"
+#include "model/constants.hpp"
 #include "driver/stop.hpp"
 
 namespace shf {
@@ -63,7 +63,7 @@ inline double level_term(int kind, double r, double u, double up, double upp, in
 
 // Sum over channels (outer) and levels (inner) of w * term, w = occ(i,i,ch) * (2j+1).
 double mesh_sum(const MeshWaves& w, int kind, int k, const Array3& occ, int iso) {
-  const double pi = constant.pi;
+  const double pi = kPi;
   const double r = w.rr[k - 1];
   double s = 0.0;
   for (int c = 1; c <= w.ch.nlj; ++c) {
@@ -248,7 +248,7 @@ void mesh_densities_at(const MeshWaves& w, double r, MeshDensities& d) {
 void fill_mesh_density_table(const MeshWaves& w, MeshDensityTable& table) {
   table.nr = w.nr;
   table.v.assign(static_cast<std::size_t>(w.nr) * 18, 0.0);
-  const double pi = constant.pi;
+  const double pi = kPi;
   const std::vector<LevelRef> levels[2] = {contributing_levels(w, w.occ_p, 1), contributing_levels(w, w.occ_n, 2)};
   for (int k = 1; k <= w.nr; ++k) {
     const double r = w.rr[k - 1];

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver/blocks.hpp"
+#include "model/constants.hpp"
 #include "driver/stop.hpp"
 #include "driver/threads.hpp"
 #include "mesh/densities_rk.hpp"
@@ -35,13 +35,14 @@ void hfenergy_rk(const MeshWaves& w, const Array3& esp_rk, double& e_hf) {
   const double* x = rule.x;
   const double* wt = rule.w;
   double g[kNpt];
-  const double pi = constant.pi, hc = constant.hbarc;
+  const Model& m = *w.model;
+  const double pi = kPi, hc = kHbarc;
 #pragma omp parallel for num_threads(team_size(8, node_work(w))) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
     double tp = 0, tn = 0, tt = 0;
     density_tau_rk(w, x[i], tp, tn, tt);
     // (tau_p/2m_p + tau_n/2m_n) 4 pi x^2 (hbar c)^2
-    g[i] = (tp / (2.0 * mass.mp) + tn / (2.0 * mass.mn)) * (4.0 * pi * (x[i] * x[i]) * (hc * hc));
+    g[i] = (tp / (2.0 * m.mass_p) + tn / (2.0 * m.mass_n)) * (4.0 * pi * (x[i] * x[i]) * (hc * hc));
   }
   double t = 0.0;
   gaussmain(g, wt, kNpt, t);
@@ -53,7 +54,7 @@ void hfenergy_rk(const MeshWaves& w, const Array3& esp_rk, double& e_hf) {
       s = s + esp_rk(i, ich, 2) * jm * w.occ_n(i, i, ich);
     }
   }
-  e_hf = 0.5 * ((1.0 - 1.0 / number.A) * t + s);
+  e_hf = 0.5 * ((1.0 - 1.0 / m.A) * t + s);
 }
 
 void rearrange_rk(const MeshWaves& w, double& e_r) {
@@ -62,8 +63,8 @@ void rearrange_rk(const MeshWaves& w, double& e_r) {
   const double* x = rule.x;
   const double* wt = rule.w;
   double g[kNpt];
-  const SkyrmeParameter& p = skyrme_parameter;
-  const double pi = constant.pi;
+  const SkyrmeParameters& p = w.model->force;
+  const double pi = kPi;
 #pragma omp parallel for num_threads(team_size(8, node_work(w))) schedule(static)
   for (int i = 0; i < kNpt; ++i) {
     double rp = 0, rn = 0, rho = 0;

@@ -49,7 +49,7 @@ FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, doubl
     }
     MeshDensities d;
     mesh_densities_at(w, e.r, d);
-    mesh_fields_from(d, c, ii, e.r, e.U, e.W, e.f, e.fp);
+    mesh_fields_from(*w.model, d, c, ii, e.r, e.U, e.W, e.f, e.fp);
   }
   // The coefficients of every channel at every entry, as alphabeta forms them.
   const std::size_t size = seq_.size();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "basis/coulomb.hpp"
-#include "driver/blocks.hpp"
+#include "model/constants.hpp"
 #include "driver/stop.hpp"
 #include "mesh/densities_rk.hpp"
 
@@ -11,22 +11,8 @@ namespace shf {
 
 namespace {
 
-const SkyrmeParameter& sp() { return skyrme_parameter; }
-
-// B1 = [(2 + x1) t1 + (2 + x2) t2] / 8
-double coef_b1() { return ((2.0 + sp().x1) * sp().t1 + (2.0 + sp().x2) * sp().t2) / 8.0; }
-// B2 = [(1 + 2 x1) t1 - (1 + 2 x2) t2] / 8
-double coef_b2() {
-  return ((1.0 + 2.0 * sp().x1) * sp().t1 - (1.0 + 2.0 * sp().x2) * sp().t2) / 8.0;
-}
-// C1 = [(2 + x2) t2 - 3 (2 + x1) t1] / 16
-double coef_c1() { return ((2.0 + sp().x2) * sp().t2 - 3.0 * (2.0 + sp().x1) * sp().t1) / 16.0; }
-// C2 = [3 (1 + 2 x1) t1 + (1 + 2 x2) t2] / 16
-double coef_c2() {
-  return (3.0 * (1.0 + 2.0 * sp().x1) * sp().t1 + (1.0 + 2.0 * sp().x2) * sp().t2) / 16.0;
-}
 // (hbar c)^2 / (2 m_q)
-double kappa_hbar(double mq) { return constant.hbarc * constant.hbarc / (2.0 * mq); }
+double kappa_hbar(double mq) { return kHbarc * kHbarc / (2.0 * mq); }
 
 // Densities entering the central potential at one radius.
 struct CentralDensities {
@@ -49,11 +35,12 @@ void central_densities(const MeshWaves& w, double r, CentralDensities& d) {
 //              - (1 + 2 x3) (2 rho^a rho_q + a rho^(a-1) (rho_p^2 + rho_n^2))]
 //   + B1 tau - B2 tau_q + C1 lap + C2 lap_q - (W0/2) (divJ + divJ_q)
 // and 0 where rho < 1e-100.
-double u_nuclear(const CentralDensities& d, double rho_q, double tau_q, double lap_q,
+double u_nuclear(const Model& m, const CentralDensities& d, double rho_q, double tau_q, double lap_q,
                  double divj_q) {
   const double rho = d.rho;
   if (rho < 1e-100) return 0.0;
-  const SkyrmeParameter& s = sp();
+  const SkyrmeParameters& s = m.force;
+  const Couplings& cp = m.couplings;
   const double a = s.alpha;
   const double pow_a1 = std::pow(rho, a + 1.0);
   const double pow_a = std::pow(rho, a);
@@ -63,37 +50,35 @@ double u_nuclear(const CentralDensities& d, double rho_q, double tau_q, double l
              ((2.0 + s.x3) * (2.0 + a) * pow_a1 -
               (1.0 + 2.0 * s.x3) *
                   (2.0 * pow_a * rho_q + a * pow_am1 * (d.rho_p * d.rho_p + d.rho_n * d.rho_n))) +
-         coef_b1() * d.tau - coef_b2() * tau_q + coef_c1() * d.lap + coef_c2() * lap_q -
-         s.W0 / 2.0 * (d.divj + divj_q);
+         cp.b1 * d.tau - cp.b2 * tau_q + cp.c1 * d.lap + cp.c2 * lap_q - cp.w * (d.divj + divj_q);
 }
 
 // Coulomb potential at r, or 0 with the Coulomb switch off.
-double coulomb_at(const CoulombSource& c, double r, double rho_p) {
-  if (coulomb_onoff.coulomb != 1) return 0.0;
+double coulomb_at(const Model& m, const CoulombSource& c, double r, double rho_p) {
+  if (!m.coulomb_on()) return 0.0;
   double vc, vdir, vex;
-  coulomb(c.npt, c.xg, c.wg, c.rhop_g, r, rho_p, vc, vdir, vex);
+  coulomb(m, c.npt, c.xg, c.wg, c.rhop_g, r, rho_p, vc, vdir, vex);
   return vc;
 }
 
-double with_coulomb(double vc, double u) { return coulomb_onoff.coulomb == 1 ? vc + u : u; }
+double with_coulomb(const Model& m, double vc, double u) { return m.coulomb_on() ? vc + u : u; }
 
 // W_q = (W0/2) (drho/dr + drho_q/dr) + ((t1 - t2)/8) J_q - ((t1 x1 + t2 x2)/8) J
-double w_field(double ddr_t, double ddr_q, double j_q, double j_t) {
-  const SkyrmeParameter& s = sp();
-  const double a = s.W0 / 2.0;
-  const double b = (s.t1 - s.t2) / 8.0;
-  const double c = (s.t1 * s.x1 + s.t2 * s.x2) / 8.0;
-  return a * (ddr_t + ddr_q) + b * j_q - c * j_t;
+double w_field(const Model& m, double ddr_t, double ddr_q, double j_q, double j_t) {
+  const Couplings& c = m.couplings;
+  return c.w * (ddr_t + ddr_q) + c.jq * j_q - c.jt * j_t;
 }
 
 // f_q = kappa_hbar(q) (1 - 1/A) + B1 rho - B2 rho_q
-double f_field(double mq, double rho_t, double rho_q) {
-  const double cm = 1.0 - 1.0 / static_cast<double>(number.A);
-  return kappa_hbar(mq) * cm + coef_b1() * rho_t - coef_b2() * rho_q;
+double f_field(const Model& m, double mq, double rho_t, double rho_q) {
+  const double cm = 1.0 - 1.0 / static_cast<double>(m.A);
+  return kappa_hbar(mq) * cm + m.couplings.b1 * rho_t - m.couplings.b2 * rho_q;
 }
 
 // df_q/dr = B1 drho/dr - B2 drho_q/dr
-double df_field(double ddr_t, double ddr_q) { return coef_b1() * ddr_t - coef_b2() * ddr_q; }
+double df_field(const Model& m, double ddr_t, double ddr_q) {
+  return m.couplings.b1 * ddr_t - m.couplings.b2 * ddr_q;
+}
 
 }  // namespace
 
@@ -101,26 +86,26 @@ void potential_up_rk(const MeshWaves& w, const CoulombSource& c, double r, doubl
                      double& up_nuc) {
   CentralDensities d;
   central_densities(w, r, d);
-  const double vc = coulomb_at(c, r, d.rho_p);
-  const double u = u_nuclear(d, d.rho_p, d.tau_p, d.lap_p, d.divj_p);
-  up = with_coulomb(vc, u);
+  const double vc = coulomb_at(*w.model, c, r, d.rho_p);
+  const double u = u_nuclear(*w.model, d, d.rho_p, d.tau_p, d.lap_p, d.divj_p);
+  up = with_coulomb(*w.model, vc, u);
   up_nuc = u;
 }
 
 void potential_un_rk(const MeshWaves& w, double r, double& un) {
   CentralDensities d;
   central_densities(w, r, d);
-  un = u_nuclear(d, d.rho_n, d.tau_n, d.lap_n, d.divj_n);
+  un = u_nuclear(*w.model, d, d.rho_n, d.tau_n, d.lap_n, d.divj_n);
 }
 
 void potential_u_rk(const MeshWaves& w, const CoulombSource& c, double r, double& up, double& un,
                     double& up_nuc) {
   CentralDensities d;
   central_densities(w, r, d);
-  const double vc = coulomb_at(c, r, d.rho_p);
-  const double u_p = u_nuclear(d, d.rho_p, d.tau_p, d.lap_p, d.divj_p);
-  const double u_n = u_nuclear(d, d.rho_n, d.tau_n, d.lap_n, d.divj_n);
-  up = with_coulomb(vc, u_p);
+  const double vc = coulomb_at(*w.model, c, r, d.rho_p);
+  const double u_p = u_nuclear(*w.model, d, d.rho_p, d.tau_p, d.lap_p, d.divj_p);
+  const double u_n = u_nuclear(*w.model, d, d.rho_n, d.tau_n, d.lap_n, d.divj_n);
+  up = with_coulomb(*w.model, vc, u_p);
   un = u_n;
   up_nuc = u_p;
 }
@@ -130,34 +115,35 @@ void potential_w_rk(const MeshWaves& w, double r, double& wp, double& wn) {
   double dp, dn, dt, jp, jn, jt;
   density_ddrrho_rk(w, r, dp, dn, dt);
   density_j_rk(w, r, jp, jn, jt);
-  wp = w_field(dt, dp, jp, jt);
-  wn = w_field(dt, dn, jn, jt);
+  wp = w_field(*w.model, dt, dp, jp, jt);
+  wn = w_field(*w.model, dt, dn, jn, jt);
 }
 
 // f_q = kappa_hbar(q) (1 - 1/A) + B1 rho - B2 rho_q
 void kinefact_rk(const MeshWaves& w, double r, double& fp, double& fn) {
   double rp, rn, rt;
   density_rho_rk(w, r, rp, rn, rt);
-  fp = f_field(mass.mp, rt, rp);
-  fn = f_field(mass.mn, rt, rn);
+  fp = f_field(*w.model, w.model->mass_p, rt, rp);
+  fn = f_field(*w.model, w.model->mass_n, rt, rn);
 }
 
 // df_q/dr = B1 drho/dr - B2 drho_q/dr
 void ddrkinef_rk(const MeshWaves& w, double r, double& dfp, double& dfn) {
   double dp, dn, dt;
   density_ddrrho_rk(w, r, dp, dn, dt);
-  dfp = df_field(dt, dp);
-  dfn = df_field(dt, dn);
+  dfp = df_field(*w.model, dt, dp);
+  dfn = df_field(*w.model, dt, dn);
 }
 
 // m*_q = (hbar c)^2 / (kappa_hbar(q) + B1 rho - B2 rho_q) * 0.5
 void mstar_rk(const MeshWaves& w, double r, double& mp, double& mn) {
   double rp, rn, rt;
   density_rho_rk(w, r, rp, rn, rt);
-  const double hc2 = constant.hbarc * constant.hbarc;
-  const double b1 = coef_b1(), b2 = coef_b2();
-  mp = hc2 / (kappa_hbar(mass.mp) + b1 * rt - b2 * rp) * 0.5;
-  mn = hc2 / (kappa_hbar(mass.mn) + b1 * rt - b2 * rn) * 0.5;
+  const Model& m = *w.model;
+  const double hc2 = kHbarc * kHbarc;
+  const double b1 = m.couplings.b1, b2 = m.couplings.b2;
+  mp = hc2 / (kappa_hbar(m.mass_p) + b1 * rt - b2 * rp) * 0.5;
+  mn = hc2 / (kappa_hbar(m.mass_n) + b1 * rt - b2 * rn) * 0.5;
 }
 
 void mesh_fields_at(const MeshWaves& w, const CoulombSource& c, int ii, double r, double& U,
@@ -178,7 +164,7 @@ void mesh_fields_at(const MeshWaves& w, const CoulombSource& c, int ii, double r
   }
 }
 
-void mesh_fields_from(const MeshDensities& d, const CoulombSource& c, int ii, double r, double& U, double& W,
+void mesh_fields_from(const Model& m, const MeshDensities& d, const CoulombSource& c, int ii, double r, double& U, double& W,
                       double& f, double& fp) {
   enum { kRho, kTau, kJ, kDdr, kLap, kDivj };
   const CentralDensities cd{d.v[kRho][0], d.v[kRho][1], d.v[kRho][2], d.v[kTau][0],  d.v[kTau][1],  d.v[kTau][2],
@@ -186,14 +172,14 @@ void mesh_fields_from(const MeshDensities& d, const CoulombSource& c, int ii, do
   if (ii != 1 && ii != 2) fatal_message("Wrong ii in alphabeta.");
   const int q = ii - 1;
   if (ii == 1) {
-    const double vc = coulomb_at(c, r, cd.rho_p);
-    U = with_coulomb(vc, u_nuclear(cd, cd.rho_p, cd.tau_p, cd.lap_p, cd.divj_p));
+    const double vc = coulomb_at(m, c, r, cd.rho_p);
+    U = with_coulomb(m, vc, u_nuclear(m, cd, cd.rho_p, cd.tau_p, cd.lap_p, cd.divj_p));
   } else {
-    U = u_nuclear(cd, cd.rho_n, cd.tau_n, cd.lap_n, cd.divj_n);
+    U = u_nuclear(m, cd, cd.rho_n, cd.tau_n, cd.lap_n, cd.divj_n);
   }
-  W = w_field(d.v[kDdr][2], d.v[kDdr][q], d.v[kJ][q], d.v[kJ][2]);
-  f = f_field(ii == 1 ? mass.mp : mass.mn, d.v[kRho][2], d.v[kRho][q]);
-  fp = df_field(d.v[kDdr][2], d.v[kDdr][q]);
+  W = w_field(m, d.v[kDdr][2], d.v[kDdr][q], d.v[kJ][q], d.v[kJ][2]);
+  f = f_field(m, ii == 1 ? m.mass_p : m.mass_n, d.v[kRho][2], d.v[kRho][q]);
+  fp = df_field(m, d.v[kDdr][2], d.v[kDdr][q]);
 }
 
 }  // namespace shf

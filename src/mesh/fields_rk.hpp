@@ -26,7 +26,7 @@ void mesh_fields_at(const MeshWaves& w, const CoulombSource& c, int ii, double r
 
 // The same four fields from the six densities at r (mesh_densities_at), with
 // the same bits as mesh_fields_at.
-void mesh_fields_from(const MeshDensities& d, const CoulombSource& c, int ii, double r, double& U, double& W,
+void mesh_fields_from(const Model& m, const MeshDensities& d, const CoulombSource& c, int ii, double r, double& U, double& W,
                       double& f, double& fp);
 
 }  // namespace shf

@@ -1,7 +1,8 @@
 #pragma once
 // Read-only views shared by the coordinate-space routines: the occupied
 // levels tabulated on the radial mesh, and the Coulomb source.
-#include "driver/channels.hpp"
+#include "model/channels.hpp"
+#include "model/model.hpp"
 #include "numerics/farray.hpp"
 
 namespace shf {
@@ -21,6 +22,8 @@ struct MeshWaves {
   // being summed afresh; the table holds exactly the values the mesh-point
   // routines return, so every result is the same to the bit.
   const MeshDensityTable* table = nullptr;
+  // The force, masses and Coulomb treatment of the fields built on them.
+  const Model* model = nullptr;
 };
 
 // (npt, xg, wg, rhop_g): Gauss nodes, weights and proton density at the nodes.

@@ -19,7 +19,7 @@ namespace {
 constexpr int kNpt = 96;
 }
 
-void updatewf(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
+void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
               double rm, int n_inner, int n_outer, double tol, const double* rr, double lambda, Array3& esp_rk,
               Array5& wf_rk, bool tabulate, const MeshDensityTable* current) {
   const int nr = n_inner + n_outer + 1;
@@ -34,7 +34,7 @@ void updatewf(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array
   const double* wg = rule.w;
   double rhop_g[kNpt];
   MeshDensityTable densities;
-  MeshWaves w{ch, ndim, occ_p, occ_n, nr, rr, wf_rk};
+  MeshWaves w{ch, ndim, occ_p, occ_n, nr, rr, wf_rk, nullptr, &model};
   if (tabulate) {
     if (current == nullptr) {
       fill_mesh_density_table(w, densities);

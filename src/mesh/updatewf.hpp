@@ -1,6 +1,6 @@
 #pragma once
 // One self-consistency step of the coordinate-space stage.
-#include "driver/channels.hpp"
+#include "model/channels.hpp"
 #include "mesh/densities_rk.hpp"
 #include "numerics/farray.hpp"
 
@@ -14,7 +14,7 @@ namespace shf {
 // results are the same to the bit as with every value evaluated afresh.
 // `current`, when given, is the table of the current wave functions, so it
 // need not be filled again.
-void updatewf(const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
+void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
               double rm, int n_inner, int n_outer, double tol, const double* rr, double lambda, Array3& esp_rk,
               Array5& wf_rk, bool tabulate = true, const MeshDensityTable* current = nullptr);
 

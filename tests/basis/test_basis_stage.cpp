@@ -12,9 +12,8 @@
 #include "basis/kinetic.hpp"
 #include "basis/levels.hpp"
 #include "basis/potential_matrix.hpp"
-#include "driver/blocks.hpp"
 #include "driver/set_inirhox.hpp"
-#include "driver/skyrme_params.hpp"
+#include "model/model.hpp"
 #include "driver/threads.hpp"
 #include "support/run_program.hpp"
 
@@ -29,23 +28,24 @@ struct BasisStage : ::testing::Test {
   Array3 tk_p{ndim, ndim, 7}, tk_n{ndim, ndim, 7}, v_p{ndim, ndim, 7}, v_n{ndim, ndim, 7};
   Array3 tf_p{ndim, ndim, 7}, tf_n{ndim, ndim, 7}, c_p{ndim, ndim, 7}, c_n{ndim, ndim, 7};
   Array2 e_p{ndim, 7}, e_n{ndim, 7};
-  SkyrmeParameter saved_force = skyrme_parameter;
-  CoulombOnoff saved_switches = coulomb_onoff;
+  Model model;
 
   void SetUp() override {
-    skyrme_params("SLy4", skyrme_parameter);
-    coulomb_onoff = CoulombOnoff{1, 1};
-    set_inirhox("72Ge", 7, ndim, occ_p, occ_n, number.A);
+    int A = 0;
+    set_inirhox("72Ge", 7, ndim, occ_p, occ_n, A);
+    model = make_model(find_skyrme_force("SLy4")->p, CoulombMode::On, A);
     rho_p = occ_p;
     rho_n = occ_n;
   }
-  void TearDown() override {
-    skyrme_parameter = saved_force;
-    coulomb_onoff = saved_switches;
+  // The model with other force parameters.
+  void change_force(void (*change)(SkyrmeParameters&)) {
+    SkyrmeParameters s = model.force;
+    change(s);
+    model = make_model(s, model.coulomb, model.A);
   }
   void matrices() {
-    calckine(ch, ndim, b, rho_p, rho_n, tk_p, tk_n);
-    calcvmat(ch, ndim, b, rho_p, rho_n, v_p, v_n);
+    calckine(model, ch, ndim, b, rho_p, rho_n, tk_p, tk_n);
+    calcvmat(model, ch, ndim, b, rho_p, rho_n, v_p, v_n);
   }
   // One iteration of the stage; returns Ehf + Er.
   double iterate() {
@@ -53,8 +53,8 @@ struct BasisStage : ::testing::Test {
     matrices();
     splevel(7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
     double ehf = 0, er = 0;
-    hfenergy(ch, ndim, occ_p, occ_n, rho_p, rho_n, tf_p, tf_n, e_p, e_n, ehf);
-    rearrange(ch, ndim, b, rho_p, rho_n, er);
+    hfenergy(model, ch, ndim, occ_p, occ_n, rho_p, rho_n, tf_p, tf_n, e_p, e_n, ehf);
+    rearrange(model, ch, ndim, b, rho_p, rho_n, er);
     return ehf + er;
   }
 };
@@ -72,10 +72,9 @@ TEST_F(BasisStage, MatricesAreExactlySymmetric) {
 }
 
 TEST_F(BasisStage, WithoutEffectiveMassTheKineticMatrixIsTheScaledFreeOne) {
-  skyrme_parameter.t1 = 0.0;
-  skyrme_parameter.t2 = 0.0;
-  calckine(ch, ndim, b, rho_p, rho_n, tk_p, tk_n);
-  calcfree(ch, ndim, b, tf_p, tf_n);
+  change_force([](SkyrmeParameters& s) { s.t1 = s.t2 = 0.0; });
+  calckine(model, ch, ndim, b, rho_p, rho_n, tk_p, tk_n);
+  calcfree(model, ch, ndim, b, tf_p, tf_n);
   const double f = 1.0 - 1.0 / 72.0;
   for (int k = 1; k <= 7; ++k)
     for (int i = 1; i <= ndim; ++i)
@@ -134,7 +133,7 @@ TEST_F(BasisStage, OccupationCountRoundsUpBeyondATolerance) {
 }
 
 TEST_F(BasisStage, ResultsDoNotDependOnTheNumberOfThreads) {
-  calcfree(ch, ndim, b, tf_p, tf_n);
+  calcfree(model, ch, ndim, b, tf_p, tf_n);
   matrices();
   const Array3 tk0 = tk_p, v0 = v_n, rp0 = rho_p, rn0 = rho_n;
   omp_set_num_threads(1);
@@ -194,23 +193,23 @@ TEST_F(BasisStage, AFailedEigensolverStopsTheRun) {
 }
 
 TEST_F(BasisStage, EnergiesOfEdgeSettings) {
-  calcfree(ch, ndim, b, tf_p, tf_n);
+  calcfree(model, ch, ndim, b, tf_p, tf_n);
   matrices();
   splevel(7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
   double ehf = 0;
-  hfenergy(ch, 0, occ_p, occ_n, rho_p, rho_n, tf_p, tf_n, e_p, e_n, ehf);
+  hfenergy(model, ch, 0, occ_p, occ_n, rho_p, rho_n, tf_p, tf_n, e_p, e_n, ehf);
   EXPECT_EQ(ehf, 0.0);
   // A = 1 removes the kinetic part.
-  number.A = 1;
-  hfenergy(ch, ndim, occ_p, occ_n, rho_p, rho_n, tf_p, tf_n, e_p, e_n, ehf);
-  number.A = 72;
+  model.A = 1;
+  hfenergy(model, ch, ndim, occ_p, occ_n, rho_p, rho_n, tf_p, tf_n, e_p, e_n, ehf);
+  model.A = 72;
   double ssp = 0;
   for (int k = 1; k <= 7; ++k)
     for (int i = 1; i <= ndim; ++i) ssp += ch.jm(k) * (e_p(i, k) * occ_p(i, i, k) + e_n(i, k) * occ_n(i, i, k));
   EXPECT_NEAR(ehf, 0.5 * ssp, 1e-10);
   double er = 1;
-  skyrme_parameter.t3 = 0.0;
-  rearrange(ch, ndim, b, rho_p, rho_n, er);
+  change_force([](SkyrmeParameters& s) { s.t3 = 0.0; });
+  rearrange(model, ch, ndim, b, rho_p, rho_n, er);
   EXPECT_EQ(er, 0.0);
 }
 

@@ -4,13 +4,12 @@
 #include <vector>
 
 #include "basis/coulomb.hpp"
-#include "driver/blocks.hpp"
+#include "model/model.hpp"
 #include "numerics/gauss.hpp"
 
 namespace shf {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kE2 = 197.326968 / 137.036;  // e^2 in MeV fm
 
 // A Gaussian charge of Z = 32 protons with range a:
@@ -24,16 +23,7 @@ double gaussian_potential(double r) {
 class BasisCoulomb : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_onoff_ = coulomb_onoff;
-    saved_elemag_ = elemag;
-    saved_constant_ = constant;
-    coulomb_onoff = CoulombOnoff{1, 1};
     add_rule(0.0, 25.0);
-  }
-  void TearDown() override {
-    coulomb_onoff = saved_onoff_;
-    elemag = saved_elemag_;
-    constant = saved_constant_;
   }
   // Appends a 96-point rule on [lo, hi] with the Gaussian density at its nodes.
   void add_rule(double lo, double hi) {
@@ -50,7 +40,7 @@ class BasisCoulomb : public ::testing::Test {
   };
   V at(double r, double rhop_r) const {
     V v{};
-    coulomb(static_cast<int>(xg_.size()), xg_.data(), wg_.data(), rho_.data(), r, rhop_r, v.c, v.dir, v.ex);
+    coulomb(model_, static_cast<int>(xg_.size()), xg_.data(), wg_.data(), rho_.data(), r, rhop_r, v.c, v.dir, v.ex);
     return v;
   }
 
@@ -63,11 +53,7 @@ class BasisCoulomb : public ::testing::Test {
   }
 
   std::vector<double> xg_, wg_, rho_;
-
- private:
-  CoulombOnoff saved_onoff_;
-  ElemagBlock saved_elemag_;
-  ConstantBlock saved_constant_;
+  Model model_;  // Coulomb with exchange
 };
 
 TEST_F(BasisCoulomb, DirectTermIsThePotentialOfTheCharge) {
@@ -99,17 +85,17 @@ TEST_F(BasisCoulomb, LongRulesGiveTheSameCharge) {
 TEST_F(BasisCoulomb, SlaterExchangeAndSwitch) {
   for (double rhop : {0.07, 1.0e-6, 0.16}) {
     const double expect = -std::cbrt(3.0 * rhop / kPi) * kE2;
-    coulomb_onoff.exchange = 1;
+    model_.coulomb = CoulombMode::On;
     const V on = at(1.5, rhop);
     EXPECT_NEAR(on.ex, expect, 1e-14 * std::abs(expect)) << rhop;
     EXPECT_EQ(on.c, on.dir + on.ex);
-    coulomb_onoff.exchange = 0;
+    model_.coulomb = CoulombMode::Direct;
     const V off = at(1.5, rhop);
     EXPECT_EQ(off.c, off.dir);
     EXPECT_EQ(off.dir, on.dir);
     EXPECT_EQ(off.ex, on.ex);  // still computed and returned
   }
-  coulomb_onoff.exchange = 1;
+  model_.coulomb = CoulombMode::On;
   for (double rhop : {0.0, -0.0, -0.02}) {
     const V v = at(1.5, rhop);
     EXPECT_EQ(v.ex, 0.0) << rhop;
@@ -120,19 +106,11 @@ TEST_F(BasisCoulomb, SlaterExchangeAndSwitch) {
 TEST_F(BasisCoulomb, NoNodesGiveNoDirectTerm) {
   for (int npt : {0, -3}) {
     double vc = 1, vdir = 1, vex = 1;
-    coulomb(npt, nullptr, nullptr, nullptr, 2.0, 0.05, vc, vdir, vex);
+    coulomb(model_, npt, nullptr, nullptr, nullptr, 2.0, 0.05, vc, vdir, vex);
     EXPECT_EQ(vdir, 0.0);
     EXPECT_LT(vex, 0.0);
     EXPECT_EQ(vc, vdir + vex);
   }
-}
-
-TEST_F(BasisCoulomb, UsesTheBlockConstants) {
-  elemag.inv_alpha = 2.0 * 137.036;
-  const double vdir = at(30.0, 0.0).dir;
-  EXPECT_NEAR(vdir, 0.5 * kE2 * charge() / 30.0, 1e-13 * vdir);
-  constant.hbarc = 2.0 * 197.326968;
-  EXPECT_NEAR(at(30.0, 0.0).dir, 2.0 * vdir, 1e-13 * vdir);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "basis/densities.hpp"
-#include "driver/blocks.hpp"
-#include "driver/channels.hpp"
+#include "model/channels.hpp"
+#include "model/constants.hpp"
 #include "numerics/farray.hpp"
 #include "numerics/radial.hpp"
 
@@ -49,7 +49,7 @@ double reference_sum(Kind kind, const ChannelTable& ch, int ndim, double b, cons
   double s = 0.0;
   for (int k = 1; k <= ch.nlj; ++k) {
     const int l = ch.l(k);
-    const double g = static_cast<double>(ch.jm(k)) / (4.0 * constant.pi);
+    const double g = static_cast<double>(ch.jm(k)) / (4.0 * kPi);
     const double j = static_cast<double>(ch.jm(k) - 1) / 2.0;
     const double c = (j + 1.0) * j - static_cast<double>((l + 1) * l) - 0.75;
     for (int i = 0; i < ndim; ++i)

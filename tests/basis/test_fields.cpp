@@ -9,20 +9,18 @@
 #include "basis/coulomb.hpp"
 #include "basis/densities.hpp"
 #include "basis/fields.hpp"
-#include "driver/blocks.hpp"
-#include "driver/channels.hpp"
+#include "model/channels.hpp"
+#include "model/model.hpp"
 #include "numerics/farray.hpp"
 #include "numerics/gauss.hpp"
 
 namespace shf {
 namespace {
 
-constexpr double kHbarc = 197.326968;
-
 // Skyrme sets as (alpha, t0, t1, t2, t3, x0, x1, x2, x3, W0).
-const SkyrmeParameter kSly4{1.0 / 6.0, -2488.91, 486.818, -546.395, 13777.0,
+const SkyrmeParameters kSly4{1.0 / 6.0, -2488.91, 486.818, -546.395, 13777.0,
                             0.834,     -0.344,   -1.0,    1.354,    123.0};
-const SkyrmeParameter kForceT{1.0 / 3.0, -1788.9, 301.5, 502.5, 12764.0, 0.353, -2.5, -1.7, 0.475, 130.0};
+const SkyrmeParameters kForceT{1.0 / 3.0, -1788.9, 301.5, 502.5, 12764.0, 0.353, -2.5, -1.7, 0.475, 130.0};
 
 Array3 random_density_matrix(int ndim, int nlj, unsigned seed) {
   std::mt19937 gen(seed);
@@ -36,34 +34,21 @@ Array3 random_density_matrix(int ndim, int nlj, unsigned seed) {
   return d;
 }
 
-// The shared blocks are program-wide; every test starts from SLy4 with
-// distinct proton and neutron masses and restores the blocks afterwards.
+// SLy4 with distinct proton and neutron masses, Coulomb with exchange, A = 72.
 class BasisFields : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_mass_ = mass;
-    saved_elemag_ = elemag;
-    saved_constant_ = constant;
-    saved_onoff_ = coulomb_onoff;
-    saved_number_ = number;
-    saved_skyrme_ = skyrme_parameter;
-    skyrme_parameter = kSly4;
-    mass = MassBlock{938.272, 939.565};
-    coulomb_onoff = CoulombOnoff{1, 1};
-    number.A = 72;
+    set_force(kSly4);
     gausabnew(xg_.data(), wg_.data(), 0.0, 25.0, 1.0, 96);
     for (int i = 0; i < 96; ++i) {
       double n = 0, t = 0;
       density_rho(ch_, ndim_, b_, dp_, dn_, xg_[i], rhop_g_[i], n, t);
     }
   }
-  void TearDown() override {
-    mass = saved_mass_;
-    elemag = saved_elemag_;
-    constant = saved_constant_;
-    coulomb_onoff = saved_onoff_;
-    number = saved_number_;
-    skyrme_parameter = saved_skyrme_;
+  void set_force(const SkyrmeParameters& s, CoulombMode mode = CoulombMode::On, int A = 72) {
+    m_ = make_model(s, mode, A);
+    m_.mass_p = 938.272;
+    m_.mass_n = 939.565;
   }
 
   struct Fields {
@@ -71,11 +56,11 @@ class BasisFields : public ::testing::Test {
   };
   Fields at_r(double r) const {
     Fields f{};
-    potential_u(ch_, ndim_, b_, dp_, dn_, 96, xg_.data(), wg_.data(), rhop_g_.data(), r, f.upc, f.un, f.up);
-    potential_w(ch_, ndim_, b_, dp_, dn_, r, f.wp, f.wn);
-    mstar(ch_, ndim_, b_, dp_, dn_, r, f.mp, f.mn);
-    kinefact(ch_, ndim_, b_, dp_, dn_, r, f.fp, f.fn);
-    ddrkinef(ch_, ndim_, b_, dp_, dn_, r, f.dfp, f.dfn);
+    potential_u(m_, ch_, ndim_, b_, dp_, dn_, 96, xg_.data(), wg_.data(), rhop_g_.data(), r, f.upc, f.un, f.up);
+    potential_w(m_, ch_, ndim_, b_, dp_, dn_, r, f.wp, f.wn);
+    mstar(m_, ch_, ndim_, b_, dp_, dn_, r, f.mp, f.mn);
+    kinefact(m_, ch_, ndim_, b_, dp_, dn_, r, f.fp, f.fn);
+    ddrkinef(m_, ch_, ndim_, b_, dp_, dn_, r, f.dfp, f.dfn);
     return f;
   }
 
@@ -86,14 +71,7 @@ class BasisFields : public ::testing::Test {
   Array3 dn_ = random_density_matrix(8, 7, 6u);
   std::vector<double> xg_ = std::vector<double>(96), wg_ = std::vector<double>(96),
                       rhop_g_ = std::vector<double>(96);
-
- private:
-  MassBlock saved_mass_;
-  ElemagBlock saved_elemag_;
-  ConstantBlock saved_constant_;
-  CoulombOnoff saved_onoff_;
-  NumberBlock saved_number_;
-  SkyrmeParameter saved_skyrme_;
+  Model m_;
 };
 
 // The three ways in give the same bits: at r, at a filled BasisPoint, and the
@@ -107,11 +85,11 @@ TEST_F(BasisFields, AllPathsAgreeToTheBit) {
     BasisPoint pt;
     pt.fill(ch_, ndim_, b_, r);
     Fields tab{};
-    potential_u(ch_, pt, dp_, dn_, 96, xg_.data(), wg_.data(), rhop_g_.data(), tab.upc, tab.un, tab.up);
-    potential_w(ch_, pt, dp_, dn_, tab.wp, tab.wn);
-    mstar(ch_, pt, dp_, dn_, tab.mp, tab.mn);
-    kinefact(ch_, pt, dp_, dn_, tab.fp, tab.fn);
-    ddrkinef(ch_, pt, dp_, dn_, tab.dfp, tab.dfn);
+    potential_u(m_, ch_, pt, dp_, dn_, 96, xg_.data(), wg_.data(), rhop_g_.data(), tab.upc, tab.un, tab.up);
+    potential_w(m_, ch_, pt, dp_, dn_, tab.wp, tab.wn);
+    mstar(m_, ch_, pt, dp_, dn_, tab.mp, tab.mn);
+    kinefact(m_, ch_, pt, dp_, dn_, tab.fp, tab.fn);
+    ddrkinef(m_, ch_, pt, dp_, dn_, tab.dfp, tab.dfn);
 
     LocalDensities d;
     density_rho(ch_, ndim_, b_, dp_, dn_, r, d.rho.p, d.rho.n, d.rho.t);
@@ -121,17 +99,17 @@ TEST_F(BasisFields, AllPathsAgreeToTheBit) {
     density_ddrrho(ch_, ndim_, b_, dp_, dn_, r, d.ddrrho.p, d.ddrrho.n, d.ddrrho.t);
     density_divj(ch_, ndim_, b_, dp_, dn_, r, d.divj.p, d.divj.n, d.divj.t);
     double vc = 0, vdir = 0, vex = 0;
-    coulomb(96, xg_.data(), wg_.data(), rhop_g_.data(), r, d.rho.p, vc, vdir, vex);
+    coulomb(m_, 96, xg_.data(), wg_.data(), rhop_g_.data(), r, d.rho.p, vc, vdir, vex);
     Fields frm{};
-    potential_u_from(d, vc, frm.upc, frm.un, frm.up);
-    potential_w_from(d, frm.wp, frm.wn);
-    mstar_from(d.rho, frm.mp, frm.mn);
-    kinefact_from(d.rho, frm.fp, frm.fn);
-    ddrkinef_from(d.ddrrho, frm.dfp, frm.dfn);
+    potential_u_from(m_, d, vc, frm.upc, frm.un, frm.up);
+    potential_w_from(m_, d, frm.wp, frm.wn);
+    mstar_from(m_, d.rho, frm.mp, frm.mn);
+    kinefact_from(m_, d.rho, frm.fp, frm.fn);
+    ddrkinef_from(m_, d.ddrrho, frm.dfp, frm.dfn);
     LocalDensities all;
     local_densities(ch_, pt, dp_, dn_, all);
     Fields frm2{};
-    potential_u_from(all, 96, xg_.data(), wg_.data(), rhop_g_.data(), r, frm2.upc, frm2.un, frm2.up);
+    potential_u_from(m_, all, 96, xg_.data(), wg_.data(), rhop_g_.data(), r, frm2.upc, frm2.un, frm2.up);
 
     for (const Fields* f : {&tab, &frm}) {
       EXPECT_EQ(f->upc, lit.upc);
@@ -158,10 +136,10 @@ TEST_F(BasisFields, AllPathsAgreeToTheBit) {
 
 TEST_F(BasisFields, CoulombSwitchOffLeavesNuclearProtonField) {
   for (double r : {0.0, 1.9, 5.0}) {
-    coulomb_onoff.coulomb = 0;
+    set_force(kSly4, CoulombMode::Off);
     const Fields off = at_r(r);
     EXPECT_EQ(off.upc, off.up);
-    coulomb_onoff.coulomb = 1;
+    set_force(kSly4, CoulombMode::On);
     const Fields on = at_r(r);
     EXPECT_EQ(on.up, off.up);
     EXPECT_EQ(on.un, off.un);
@@ -170,9 +148,10 @@ TEST_F(BasisFields, CoulombSwitchOffLeavesNuclearProtonField) {
 }
 
 TEST_F(BasisFields, NoMomentumDependenceGivesBareMasses) {
-  skyrme_parameter.t1 = 0.0;
-  skyrme_parameter.t2 = 0.0;
-  number.A = 40;
+  SkyrmeParameters s = kSly4;
+  s.t1 = 0.0;
+  s.t2 = 0.0;
+  set_force(s, CoulombMode::On, 40);
   for (double r : {0.0, 1.1, 3.6}) {
     const Fields f = at_r(r);
     EXPECT_DOUBLE_EQ(f.mp, 938.272);
@@ -188,9 +167,9 @@ TEST_F(BasisFields, EmptyNucleusFeelsOnlyCoulomb) {
   const Array3 zero(ndim_, ndim_, 7);
   for (double r : {0.0, 2.5, 8.0}) {
     double upc = 1, un = 1, up = 1;
-    potential_u(ch_, ndim_, b_, zero, zero, 96, xg_.data(), wg_.data(), rhop_g_.data(), r, upc, un, up);
+    potential_u(m_, ch_, ndim_, b_, zero, zero, 96, xg_.data(), wg_.data(), rhop_g_.data(), r, upc, un, up);
     double vc = 0, vdir = 0, vex = 0;
-    coulomb(96, xg_.data(), wg_.data(), rhop_g_.data(), r, 0.0, vc, vdir, vex);
+    coulomb(m_, 96, xg_.data(), wg_.data(), rhop_g_.data(), r, 0.0, vc, vdir, vex);
     EXPECT_EQ(up, 0.0);
     EXPECT_EQ(un, 0.0);
     EXPECT_EQ(upc, vc);
@@ -200,12 +179,12 @@ TEST_F(BasisFields, EmptyNucleusFeelsOnlyCoulomb) {
   LocalDensities d;
   d.rho = DensityValue{4.0e-101, 5.0e-101, 9.0e-101};
   double upc = 1, un = 1, up = 1;
-  potential_u_from(d, 1.25, upc, un, up);
+  potential_u_from(m_, d, 1.25, upc, un, up);
   EXPECT_EQ(up, 0.0);
   EXPECT_EQ(un, 0.0);
   EXPECT_EQ(upc, 1.25);
   d.rho = DensityValue{0.5e-100, 0.6e-100, 1.1e-100};
-  potential_u_from(d, 1.25, upc, un, up);
+  potential_u_from(m_, d, 1.25, upc, un, up);
   EXPECT_NE(up, 0.0);
   EXPECT_NE(un, 0.0);
 }
@@ -224,7 +203,7 @@ TEST_F(BasisFields, EmptyNucleusFeelsOnlyCoulomb) {
 struct Local {
   double rho[2], tau[2], lap[2], divj[2], ddr[2], j[2];
 };
-double energy_density(const SkyrmeParameter& s, const Local& v, bool laplacian_only) {
+double energy_density(const SkyrmeParameters& s, const Local& v, bool laplacian_only) {
   const double rho = v.rho[0] + v.rho[1], tau = v.tau[0] + v.tau[1], lap = v.lap[0] + v.lap[1];
   const double divj = v.divj[0] + v.divj[1], ddr = v.ddr[0] + v.ddr[1], j = v.j[0] + v.j[1];
   double sq = 0, rt = 0, rl = 0, rd = 0, jd = 0, jj = 0;
@@ -263,13 +242,13 @@ TEST_F(BasisFields, FieldsAreDerivativesOfTheEnergyDensity) {
   fill(d.divj, v.divj);
   fill(d.ddrrho, v.ddr);
   fill(d.j, v.j);
-  for (const SkyrmeParameter& s : {kSly4, kForceT}) {
-    skyrme_parameter = s;
+  for (const SkyrmeParameters& s : {kSly4, kForceT}) {
+    set_force(s);
     double upc = 0, u[2] = {0, 0}, w[2] = {0, 0}, f[2] = {0, 0}, m[2] = {0, 0};
-    potential_u_from(d, 0.0, upc, u[1], u[0]);
-    potential_w_from(d, w[0], w[1]);
-    kinefact_from(d.rho, f[0], f[1]);
-    mstar_from(d.rho, m[0], m[1]);
+    potential_u_from(m_, d, 0.0, upc, u[1], u[0]);
+    potential_w_from(m_, d, w[0], w[1]);
+    kinefact_from(m_, d.rho, f[0], f[1]);
+    mstar_from(m_, d.rho, m[0], m[1]);
     EXPECT_EQ(upc, u[0]);
     const double mq[2] = {938.272, 939.565};
     for (int q = 0; q < 2; ++q) {

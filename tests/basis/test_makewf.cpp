@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "basis/makewf.hpp"
-#include "driver/channels.hpp"
+#include "model/channels.hpp"
 #include "numerics/farray.hpp"
 #include "numerics/radial.hpp"
 

@@ -25,9 +25,9 @@ class ForceHeader : public ::testing::TestWithParam<ForceLines> {};
 
 TEST_P(ForceHeader, PrintsTheParametersOfTheForce) {
   const ForceLines& c = GetParam();
-  SkyrmeParameter p;
-  ASSERT_TRUE(find_skyrme_force(c.force, p));
-  const auto lines = header_run_lines(settings(c.force, 1, 1, 1.8), MassBlock{}, p);
+  const SkyrmeForce* f = find_skyrme_force(c.force);
+  ASSERT_NE(f, nullptr);
+  const auto lines = header_run_lines(settings(c.force, 1, 1, 1.8), make_model(f->p, CoulombMode::On, 72));
   EXPECT_EQ(lines[4], "# Skyrme force parameter set is " + c.force);
   EXPECT_EQ(lines[6], c.line7);
   EXPECT_EQ(lines[8], c.line9);
@@ -52,9 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "#    0.141   0.287   0.000   0.055     0.00"}));
 
 TEST(Header, FixedLinesAndCoulombSwitches) {
-  SkyrmeParameter p;
-  ASSERT_TRUE(find_skyrme_force("SLy4", p));
-  const auto on = header_run_lines(settings("SLy4", 1, 1, 1.8), MassBlock{}, p);
+  const Model model = make_model(find_skyrme_force("SLy4")->p, CoulombMode::On, 72);
+  const auto on = header_run_lines(settings("SLy4", 1, 1, 1.8), model);
   ASSERT_EQ(on.size(), 14u);
   EXPECT_EQ(on[0], "# Structure of 72Ge obtained in a Skyrme-Hartree-Fock calculation");
   EXPECT_EQ(on[2], "# Nucleon masses are  939.000000 &  939.000000  [MeV].");
@@ -62,9 +61,9 @@ TEST(Header, FixedLinesAndCoulombSwitches) {
   EXPECT_EQ(on[7], "#     x0      x1      x2      x3       W0");
   EXPECT_EQ(on[10], "# Coulomb interaction is ON");
   EXPECT_EQ(on[11], "#       Exchange part is ON");
-  const auto dir = header_run_lines(settings("SLy4", 1, 0, 1.8), MassBlock{}, p);
+  const auto dir = header_run_lines(settings("SLy4", 1, 0, 1.8), model);
   EXPECT_EQ(dir[11], "#       Exchange part is OFF");
-  const auto off = header_run_lines(settings("SLy4", 0, 0, 1.8), MassBlock{}, p);
+  const auto off = header_run_lines(settings("SLy4", 0, 0, 1.8), model);
   ASSERT_EQ(off.size(), 13u);
   EXPECT_EQ(off[10], "# Coulomb interaction is OFF");
   EXPECT_EQ(off[11], "# ");

@@ -10,38 +10,34 @@ namespace shf {
 namespace {
 
 TEST(SkyrmeParams, MatchesNamesAsTheTableSays) {
-  SkyrmeParameter p;
-  EXPECT_TRUE(find_skyrme_force("SLy4                ", p));
-  EXPECT_EQ(p.alpha, 1.0 / 6.0);
-  EXPECT_EQ(p.t3, 13777.0);
-  EXPECT_TRUE(find_skyrme_force("SkMs", p));
-  EXPECT_EQ(p.x1, 0.0);
-  EXPECT_EQ(p.x2, 0.0);
-  EXPECT_EQ(p.x3, 0.0);
-  EXPECT_TRUE(find_skyrme_force("T", p));
-  EXPECT_EQ(p.alpha, 1.0 / 3.0);
-  EXPECT_TRUE(find_skyrme_force("LQCD_K13840", p));
-  EXPECT_EQ(p.t0, -1029.1285701330166);
-  EXPECT_EQ(p.x0, 0.14098524559928963);
-  EXPECT_EQ(p.W0, 0.0);
-  for (const char* bad : {"sly4", "SKMS", " SLy4", "TLQCD_K13840", "", "S"}) EXPECT_FALSE(find_skyrme_force(bad, p)) << bad;
+  const SkyrmeForce* f = find_skyrme_force("SLy4                ");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->p.alpha, 1.0 / 6.0);
+  EXPECT_EQ(f->p.t3, 13777.0);
+  f = find_skyrme_force("SkMs");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->p.x1, 0.0);
+  EXPECT_EQ(f->p.x2, 0.0);
+  EXPECT_EQ(f->p.x3, 0.0);
+  f = find_skyrme_force("T");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->p.alpha, 1.0 / 3.0);
+  f = find_skyrme_force("LQCD_K13840");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->p.t0, -1029.1285701330166);
+  EXPECT_EQ(f->p.x0, 0.14098524559928963);
+  EXPECT_EQ(f->p.W0, 0.0);
+  for (const char* bad : {"sly4", "SKMS", " SLy4", "TLQCD_K13840", "", "S"})
+    EXPECT_EQ(find_skyrme_force(bad), nullptr) << bad;
 }
 
 TEST(SkyrmeParams, UnknownNameStops) {
-  SkyrmeParameter p;
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        skyrme_params("Gogny", p);
+        skyrme_params("Gogny");
       },
       ::testing::ExitedWithCode(2), "^ Wrong input in subr_skyrme_params.\n$");
-}
-
-int particles(const std::vector<Orbital>& orbitals) {
-  static const int jmult[] = {2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14};
-  int sum = 0;
-  for (const Orbital& o : orbitals) sum += jmult[o.channel - 1];
-  return sum;
 }
 
 TEST(SetIniRhox, EveryRowHasTheTabulatedProtonAndNeutronNumbers) {
@@ -50,12 +46,12 @@ TEST(SetIniRhox, EveryRowHasTheTabulatedProtonAndNeutronNumbers) {
       {"32S", 16, 16},  {"36S", 16, 20},   {"40Ca", 20, 20},  {"48Ca", 20, 28},  {"56Ni", 28, 28},
       {"60Ni", 28, 32}, {"62Ni", 28, 34},  {"72Ge", 32, 40},  {"90Zr", 40, 50},  {"118Sn", 50, 68},
       {"120Sn", 50, 70}, {"138Ba", 56, 82}, {"168Er", 68, 100}, {"174Yb", 70, 104}, {"208Pb", 82, 126}};
-  const auto& table = nucleus_table();
+  const std::vector<Nucleus> table = nucleus_table();
   ASSERT_EQ(table.size(), zn.size());
   for (std::size_t i = 0; i < zn.size(); ++i) {
     EXPECT_EQ(table[i].name, std::get<0>(zn[i]));
-    EXPECT_EQ(particles(table[i].protons), std::get<1>(zn[i])) << table[i].name;
-    EXPECT_EQ(particles(table[i].neutrons), std::get<2>(zn[i])) << table[i].name;
+    EXPECT_EQ(table[i].Z(), std::get<1>(zn[i])) << table[i].name;
+    EXPECT_EQ(table[i].N(), std::get<2>(zn[i])) << table[i].name;
     EXPECT_EQ(table[i].A, std::get<1>(zn[i]) + std::get<2>(zn[i]));
   }
 }

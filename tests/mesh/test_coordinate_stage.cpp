@@ -11,7 +11,6 @@
 #include "basis/makewf.hpp"
 #include "basis/node_densities.hpp"
 #include "basis/potential_matrix.hpp"
-#include "driver/blocks.hpp"
 #include "driver/skyrme_params.hpp"
 #include "driver/stages.hpp"
 #include "driver/threads.hpp"
@@ -38,14 +37,13 @@ class StandardStates : public ::testing::Test {
   static void SetUpTestSuite() {
     Refusal refusal;
     rs_ = new RunSettings(*parse_command_line({"SLy4", "1", "1", "8", "1.8", "14", "14"}, refusal));
-    skyrme_params(rs_->force, skyrme_parameter);
-    coulomb_onoff = CoulombOnoff{1, 1};
+    model_ = make_model(skyrme_params(rs_->force), CoulombMode::On, 72);
     a_ = new RunArrays;
     allocate_run_arrays(8, *a_);
     OutputFile log;
     log.open("/tmp/shf_standard_states.log");
     double ehf = 0, er = 0;
-    oscillator_stage(*rs_, *a_, log, ehf, er);
+    oscillator_stage(model_, *rs_, *a_, log, ehf, er);
     log.close();
     std::remove("/tmp/shf_standard_states.log");
     allocate_wave_functions(*a_);
@@ -61,10 +59,11 @@ class StandardStates : public ::testing::Test {
     delete rs_;
   }
   void update(Array3& esp, Array5& wf, bool tabulate = true) {
-    updatewf(ch_, 8, a_->occ_p, a_->occ_n, 1e-30, 25.0, 5.0, 100, 100, 1e-8, a_->rr.data(), 0.2, esp, wf, tabulate);
+    updatewf(model_, ch_, 8, a_->occ_p, a_->occ_n, 1e-30, 25.0, 5.0, 100, 100, 1e-8, a_->rr.data(), 0.2, esp, wf, tabulate);
   }
 
   static inline ChannelTable ch_ = standard_channels();
+  static inline Model model_;
   static inline RunSettings* rs_ = nullptr;
   static inline RunArrays* a_ = nullptr;
 };
@@ -113,7 +112,7 @@ TEST_F(StandardStates, MixingCarriesUnboundLevels) {
 }
 
 TEST_F(StandardStates, FieldsFromSharedWindowsEqualTheFieldRoutines) {
-  const MeshWaves w{ch_, 8, a_->occ_p, a_->occ_n, 201, a_->rr.data(), a_->wf_rk};
+  const MeshWaves w{ch_, 8, a_->occ_p, a_->occ_n, 201, a_->rr.data(), a_->wf_rk, nullptr, &model_};
   double x[96], wt[96], rhop[96];
   gausabnew(x, wt, 0.0, 25.0, 1.0, 96);
   for (int j = 0; j < 96; ++j) {
@@ -128,7 +127,7 @@ TEST_F(StandardStates, FieldsFromSharedWindowsEqualTheFieldRoutines) {
     for (int ii = 1; ii <= 2; ++ii) {
       double U1, W1, f1, fp1, U2, W2, f2, fp2;
       mesh_fields_at(w, c, ii, r, U1, W1, f1, fp1);
-      mesh_fields_from(d, c, ii, r, U2, W2, f2, fp2);
+      mesh_fields_from(model_, d, c, ii, r, U2, W2, f2, fp2);
       EXPECT_EQ(U1, U2) << r;
       EXPECT_EQ(W1, W2) << r;
       EXPECT_EQ(f1, f2) << r;
@@ -142,7 +141,7 @@ TEST_F(StandardStates, MeshDensityTableHoldsTheMeshPointValues) {
   Array5 wf = a_->wf_rk;
   update(esp, wf);  // mixed states, with unoccupied levels left out of the sums
   MeshDensityTable table;
-  const MeshWaves w{ch_, 8, a_->occ_p, a_->occ_n, 201, a_->rr.data(), wf};
+  const MeshWaves w{ch_, 8, a_->occ_p, a_->occ_n, 201, a_->rr.data(), wf, nullptr, &model_};
   fill_mesh_density_table(w, table);
   using Sub = void (*)(const MeshWaves&, int, double&, double&, double&);
   const Sub subs[6] = {density_rho_sub, density_tau_sub, density_j_sub,
@@ -177,24 +176,24 @@ TEST_F(StandardStates, TabulatedBasisRoutinesEqualTheLiteralOnes) {
   }
   Array3 t1(8, 8, 7), t2(8, 8, 7), t3(8, 8, 7), t4(8, 8, 7), t5(8, 8, 7), t6(8, 8, 7);
   // The kinetic and the potential matrix: nodes only, literal, nodes and densities.
-  using MatrixRoutine = void (*)(const ChannelTable&, int, double, const Array3&, const Array3&, Array3&, Array3&,
+  using MatrixRoutine = void (*)(const Model&, const ChannelTable&, int, double, const Array3&, const Array3&, Array3&, Array3&,
                                  const BasisNodes*, const NodeDensities*);
   for (MatrixRoutine build : {MatrixRoutine(&calckine), MatrixRoutine(&calcvmat)}) {
-    build(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t1, t2, &nodes, nullptr);
-    build(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t3, t4, nullptr, nullptr);
-    build(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t5, t6, &nodes, &dens);
+    build(model_, ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t1, t2, &nodes, nullptr);
+    build(model_, ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t3, t4, nullptr, nullptr);
+    build(model_, ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t5, t6, &nodes, &dens);
     EXPECT_TRUE(same_bits(t1, t3));
     EXPECT_TRUE(same_bits(t2, t4));
     EXPECT_TRUE(same_bits(t5, t3));
     EXPECT_TRUE(same_bits(t6, t4));
   }
-  calcfree(ch_, 8, 1.8, t1, t2, &nodes);
-  calcfree(ch_, 8, 1.8, t3, t4, nullptr);
+  calcfree(model_, ch_, 8, 1.8, t1, t2, &nodes);
+  calcfree(model_, ch_, 8, 1.8, t3, t4, nullptr);
   EXPECT_TRUE(same_bits(t1, t3));
   double er1, er2, er3;
-  rearrange(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, er1, &nodes);
-  rearrange(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, er2, nullptr);
-  rearrange(ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, er3, &nodes, &dens);
+  rearrange(model_, ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, er1, &nodes);
+  rearrange(model_, ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, er2, nullptr);
+  rearrange(model_, ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, er3, &nodes, &dens);
   EXPECT_EQ(er1, er2);
   EXPECT_EQ(er3, er2);
   double x[96], w[96];

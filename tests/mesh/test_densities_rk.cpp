@@ -9,7 +9,6 @@
 
 #include "basis/densities.hpp"
 #include "basis/makewf.hpp"
-#include "driver/blocks.hpp"
 #include "mesh/densities_rk.hpp"
 
 namespace shf {
@@ -70,7 +69,7 @@ struct MeshSetup {
     makewf(ch, kNdim, b, cp, cn, 1.0e-30, 25.0, 5.0, 100, 100, rr.data(), wf);
   }
   MeshWaves waves(const MeshDensityTable* t = nullptr) const {
-    return MeshWaves{ch, kNdim, occ_p, occ_n, kNr, rr.data(), wf, t};
+    return MeshWaves{ch, kNdim, occ_p, occ_n, kNr, rr.data(), wf, t, nullptr};
   }
 };
 

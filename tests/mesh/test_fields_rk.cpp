@@ -8,7 +8,7 @@
 
 #include "basis/coulomb.hpp"
 #include "basis/makewf.hpp"
-#include "driver/blocks.hpp"
+#include "model/model.hpp"
 #include "mesh/densities_rk.hpp"
 #include "mesh/fields_rk.hpp"
 
@@ -47,8 +47,8 @@ struct MeshSetup {
     occ_n(2, 2, 1) = 1.0;
     makewf(ch, kNdim, 1.9, cp, cn, 1.0e-30, 25.0, 5.0, 100, 100, rr.data(), wf);
   }
-  MeshWaves waves() const { return MeshWaves{ch, kNdim, occ_p, occ_n, kNr, rr.data(), wf, nullptr}; }
-  MeshWaves empty() const { return MeshWaves{ch, kNdim, zero, zero, kNr, rr.data(), wf, nullptr}; }
+  MeshWaves waves(const Model& m) const { return MeshWaves{ch, kNdim, occ_p, occ_n, kNr, rr.data(), wf, nullptr, &m}; }
+  MeshWaves empty(const Model& m) const { return MeshWaves{ch, kNdim, zero, zero, kNr, rr.data(), wf, nullptr, &m}; }
 };
 
 const MeshSetup& setup() {
@@ -56,27 +56,12 @@ const MeshSetup& setup() {
   return s;
 }
 
-// SLy4-like parameters in the shared blocks for the length of a test.
+// SLy4-like parameters, Coulomb with exchange, A = 72.
 class FieldsRk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_sp_ = skyrme_parameter;
-    saved_onoff_ = coulomb_onoff;
-    saved_A_ = number.A;
-    skyrme_parameter = SkyrmeParameter{1.0 / 6.0, -2488.91, 486.82, -546.39, 13777.0,
-                                       0.834,     -0.344,   -1.0,   1.354,   123.0};
-    coulomb_onoff.coulomb = 1;
-    coulomb_onoff.exchange = 1;
-    number.A = 72;
-  }
-  void TearDown() override {
-    skyrme_parameter = saved_sp_;
-    coulomb_onoff = saved_onoff_;
-    number.A = saved_A_;
-  }
-  SkyrmeParameter saved_sp_;
-  CoulombOnoff saved_onoff_;
-  int saved_A_ = 72;
+  Model model_ = make_model(SkyrmeParameters{1.0 / 6.0, -2488.91, 486.82, -546.39, 13777.0, 0.834, -0.344,
+                                             -1.0, 1.354, 123.0},
+                            CoulombMode::On, 72);
 };
 
 const double kRadii[] = {0.0, 0.013, 0.4, 1.234, 3.0, 4.99, 5.1, 7.77, 12.0, 25.0};
@@ -84,9 +69,9 @@ const double kRadii[] = {0.0, 0.013, 0.4, 1.234, 3.0, 4.99, 5.1, 7.77, 12.0, 25.
 // The fields against the functional written out independently from the densities.
 TEST_F(FieldsRk, AgreeWithFunctional) {
   const MeshSetup& s = setup();
-  const MeshWaves w = s.waves();
-  const SkyrmeParameter& p = skyrme_parameter;
-  const double a = p.alpha, hc = constant.hbarc;
+  const MeshWaves w = s.waves(model_);
+  const SkyrmeParameters& p = model_.force;
+  const double a = p.alpha, hc = kHbarc;
   for (double r : kRadii) {
     double rho[3], tau[3], lap[3], dvj[3], drho[3], J[3];
     density_rho_rk(w, r, rho[0], rho[1], rho[2]);
@@ -104,9 +89,9 @@ TEST_F(FieldsRk, AgreeWithFunctional) {
     ddrkinef_rk(w, r, df[0], df[1]);
     mstar_rk(w, r, ms[0], ms[1]);
     double vc, vdir, vex;
-    coulomb(s.src.npt, s.src.xg, s.src.wg, s.src.rhop_g, r, rho[0], vc, vdir, vex);
+    coulomb(model_, s.src.npt, s.src.xg, s.src.wg, s.src.rhop_g, r, rho[0], vc, vdir, vex);
     for (int q = 0; q < 2; ++q) {
-      const double m = q == 0 ? mass.mp : mass.mn;
+      const double m = q == 0 ? model_.mass_p : model_.mass_n;
       const double b1 = ((p.x1 + 2) * p.t1 + (p.x2 + 2) * p.t2) / 8;
       const double b2 = ((2 * p.x1 + 1) * p.t1 - (2 * p.x2 + 1) * p.t2) / 8;
       const double unuc =
@@ -139,10 +124,10 @@ TEST_F(FieldsRk, AgreeWithFunctional) {
 
 TEST_F(FieldsRk, ZeroDensity) {
   const MeshSetup& s = setup();
-  const MeshWaves w = s.empty();
+  const MeshWaves w = s.empty(model_);
   const double f0 = 197.326968 * 197.326968 / (2.0 * 939.0) * 71.0 / 72.0;
   for (int onoff : {0, 1}) {
-    coulomb_onoff.coulomb = onoff;
+    model_.coulomb = onoff == 1 ? CoulombMode::On : CoulombMode::Off;
     for (double r : kRadii) {
       double up, un, up_nuc, fp, fn, mp, mn, wp, wn, dfp, dfn;
       potential_u_rk(w, s.src, r, up, un, up_nuc);
@@ -151,7 +136,7 @@ TEST_F(FieldsRk, ZeroDensity) {
       potential_w_rk(w, r, wp, wn);
       ddrkinef_rk(w, r, dfp, dfn);
       double vc = 0, vdir, vex;
-      if (onoff == 1) coulomb(s.src.npt, s.src.xg, s.src.wg, s.src.rhop_g, r, 0.0, vc, vdir, vex);
+      if (onoff == 1) coulomb(model_, s.src.npt, s.src.xg, s.src.wg, s.src.rhop_g, r, 0.0, vc, vdir, vex);
       EXPECT_EQ(un, 0.0);
       EXPECT_EQ(up_nuc, 0.0);
       EXPECT_EQ(up, vc);
@@ -172,8 +157,8 @@ TEST_F(FieldsRk, ZeroDensity) {
 
 TEST_F(FieldsRk, CoulombOffBothProtonResultsEqual) {
   const MeshSetup& s = setup();
-  const MeshWaves w = s.waves();
-  coulomb_onoff.coulomb = 0;
+  const MeshWaves w = s.waves(model_);
+  model_.coulomb = CoulombMode::Off;
   for (double r : kRadii) {
     double up, up_nuc, u3p, u3n, u3nuc;
     potential_up_rk(w, s.src, r, up, up_nuc);
@@ -205,8 +190,8 @@ TEST_F(FieldsRk, DensityThreshold) {
       t.v[tau] = t.v[tau + 1] = 1.0;
       t.v[tau + 2] = 2.0;
     }
-    const MeshWaves w{s.ch, kNdim, s.occ_p, s.occ_n, kNr, s.rr.data(), s.wf, &t};
-    coulomb_onoff.coulomb = 0;
+    model_.coulomb = CoulombMode::Off;
+    const MeshWaves w{s.ch, kNdim, s.occ_p, s.occ_n, kNr, s.rr.data(), s.wf, &t, &model_};
     for (double r : {0.3, 9.9}) {
       double up, un, up_nuc;
       potential_u_rk(w, s.src, r, up, un, up_nuc);
@@ -219,7 +204,7 @@ TEST_F(FieldsRk, DensityThreshold) {
 
 TEST_F(FieldsRk, FieldsForOneIsospin) {
   const MeshSetup& s = setup();
-  const MeshWaves w = s.waves();
+  const MeshWaves w = s.waves(model_);
   for (double r : {0.0, 2.5, 11.0}) {
     double up, up_nuc, un, wp, wn, fp, fn, dfp, dfn;
     potential_up_rk(w, s.src, r, up, up_nuc);
@@ -247,7 +232,7 @@ TEST_F(FieldsRk, FieldsForOneIsospin) {
 // Beyond the mesh the first density routine called stops the run.
 TEST_F(FieldsRk, BeyondMeshStopsInFirstDensity) {
   const MeshSetup& s = setup();
-  const MeshWaves w = s.waves();
+  const MeshWaves w = s.waves(model_);
   const double r = 25.5;
   double a, b, c;
   EXPECT_EXIT({ dup2(2, 1); potential_u_rk(w, s.src, r, a, b, c); }, ::testing::ExitedWithCode(1),

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "driver/blocks.hpp"
+#include "model/model.hpp"
 #include "driver/skyrme_params.hpp"
 #include "mesh/densities_rk.hpp"
 #include "mesh/fields_rk.hpp"
@@ -23,9 +23,10 @@ struct DummyMesh {
   Array3 occ_p{1, 7, 7}, occ_n{1, 7, 7};
   Array5 wf{201, 3, 1, 7, 2};
   std::vector<double> rr;
+  Model model = make_model(SkyrmeParameters{}, CoulombMode::On, 72);
   MeshWaves w;
   explicit DummyMesh(ChannelTable t = standard_channels())
-      : ch(std::move(t)), rr(make_rr()), w{ch, 1, occ_p, occ_n, 201, rr.data(), wf} {}
+      : ch(std::move(t)), rr(make_rr()), w{ch, 1, occ_p, occ_n, 201, rr.data(), wf, nullptr, &model} {}
   // The run's mesh: 1e-30 to 5 in 100 accumulated steps, then 25 down to 5.
   static std::vector<double> make_rr() {
     std::vector<double> r(201);
@@ -242,9 +243,8 @@ struct MeshFields : FieldSource {
 };
 
 TEST(Shooting, MeshFieldsPathMatchesFieldSourceBitForBit) {
-  const SkyrmeParameter saved = skyrme_parameter;
-  ASSERT_TRUE(find_skyrme_force("SLy4", skyrme_parameter));
   DummyMesh m;
+  m.model = make_model(find_skyrme_force("SLy4")->p, CoulombMode::On, 72);
   // One level per channel and isospin, u = r^(l+1) exp(-r^2/(2 b^2)).
   const double b = 2.0;
   for (int iso = 1; iso <= 2; ++iso)
@@ -296,7 +296,6 @@ TEST(Shooting, MeshFieldsPathMatchesFieldSourceBitForBit) {
     EXPECT_EQ(y1, y2);
     EXPECT_EQ(x1, m.rr);  // the joined grid is the mesh
   }
-  skyrme_parameter = saved;
 }
 
 // ------------------------------------------------------------ scripted fields
