@@ -19,11 +19,6 @@ struct RadiusRecorder final : FieldSource {
   }
 };
 
-// Where the last lookup of this thread ended: the integrations ask for the
-// radii in the recorded order, so the next one is usually the next entry.
-thread_local const void* last_table = nullptr;
-thread_local std::size_t next_entry = 0;
-
 }  // namespace
 
 FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, double rs, double rmax, double rm,
@@ -72,12 +67,9 @@ FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, doubl
 }
 
 long FieldTable::find(double r) const {
-  if (last_table == this && next_entry < seq_.size() && seq_[next_entry].r == r) return static_cast<long>(next_entry++);
   const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), r,
                                    [&](std::size_t k, double v) { return seq_[k].r < v; });
   if (it == sorted_.end() || seq_[*it].r != r) return -1;
-  last_table = this;
-  next_entry = *it + 1;
   return static_cast<long>(*it);
 }
 

@@ -32,15 +32,6 @@ constexpr double kFactorial[19] = {
     6402373705728000.0,
 };
 
-// (2m-1)!! = 1*3*5*...*(2m-1) for m = 1 ... 12
-constexpr double kOddDoubleFactorial[12] = {
-    1.0,      3.0,       15.0,       105.0,       945.0,         10395.0,
-    135135.0, 2027025.0, 34459425.0, 654729075.0, 13749310575.0, 316234143225.0,
-};
-
-// sqrt(3.1415926535): the program's Gamma(1/2).
-constexpr double kSqrtPi = 1.772453850880186;
-
 // m! for m >= 0: table up to 18, else m*(m-1)*...*1 from the left.
 double factorial_of(int m) {
   if (m <= 18) return kFactorial[m];
@@ -91,18 +82,8 @@ double intgamma(int n) {
 
 // Gamma(n + 1/2) = sqrt(pi) * (2n-1)!! / 2^n
 double halfintgamma(int n) {
-  if (n == 0) return kSqrtPi;
   if (n < 0) fatal_line(fmt::FreeLine().text("Negative input in HalfIntGamma. n=").integer(n));
-  double dfact;
-  if (n <= 12) {
-    dfact = kOddDoubleFactorial[n - 1];
-  } else {
-    dfact = static_cast<double>(2 * n - 1);
-    for (int i = 2 * n - 3; i >= 1; i -= 2) dfact = dfact * static_cast<double>(i);
-  }
-  double two_n = 1.0;
-  for (int i = 1; i <= n; ++i) two_n = two_n * 2.0;
-  return kSqrtPi * dfact / two_n;
+  return half_integer_gamma(n);
 }
 
 double flgama(double x) {

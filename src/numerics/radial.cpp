@@ -20,16 +20,16 @@ namespace shf {
 
 namespace {
 
-// Gamma(m + 1/2) for the small m every term asks for, taken once from
-// halfintgamma (a pure function, so the values are the same bits).
-double half_gamma(int m) {
-  static const auto table = [] {
-    std::array<double, 64> t{};
-    for (int i = 0; i < 64; ++i) t[i] = halfintgamma(i);
-    return t;
-  }();
-  return (m >= 0 && m < 64) ? table[m] : halfintgamma(m);
-}
+// Gamma(m + 1/2) for the small m every term asks for, from the same
+// function as halfintgamma, evaluated when the program is compiled.
+constexpr int kHalfGammaTable = 64;
+constexpr auto kHalfGamma = [] {
+  std::array<double, kHalfGammaTable> t{};
+  for (int i = 0; i < kHalfGammaTable; ++i) t[i] = half_integer_gamma(i);
+  return t;
+}();
+
+double half_gamma(int m) { return (m >= 0 && m < kHalfGammaTable) ? kHalfGamma[m] : halfintgamma(m); }
 
 // v^p by repeated multiplication: from 1 (p even) or v (p odd), times v^2.
 double ipow(double v, double v2, int p) {

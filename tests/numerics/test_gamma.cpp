@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "numerics/gamma.hpp"
@@ -93,3 +95,17 @@ TEST(GammaDeathTest, InvalidArgumentsStopTheRun) {
 }
 
 }  // namespace
+
+// Gamma(m + 1/2) evaluated when the program is compiled (the radial
+// functions' table) has the bits of the run-time routine.
+TEST(GammaHalfInt, CompileTimeValuesEqualRunTimeValues) {
+  constexpr auto table = [] {
+    std::array<double, 64> t{};
+    for (int i = 0; i < 64; ++i) t[i] = shf::half_integer_gamma(i);
+    return t;
+  }();
+  for (volatile int i = 0; i < 64; ++i) {
+    const double v = halfintgamma(i);
+    EXPECT_EQ(std::memcmp(&v, &table[i], sizeof v), 0) << i;
+  }
+}

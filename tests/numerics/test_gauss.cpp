@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "numerics/gamma.hpp"
 #include "numerics/gauss.hpp"
+#include "numerics/standard_rule.hpp"
 
 namespace {
 
@@ -243,3 +245,23 @@ TEST(GaussDeathTest, PointCountsAndWeightsAreChecked) {
 }
 
 }  // namespace
+
+namespace shf {
+namespace {
+
+// The stored 96-point rule is the one gausabnew builds, bit for bit.
+TEST(StandardRule, IsTheRuleGausabnewBuilds) {
+  double x[96], w[96];
+  gausabnew(x, w, 0.0, 25.0, 1.0, 96);
+  const GaussRule96& r = standard_rule();
+  EXPECT_EQ(std::memcmp(r.x, x, sizeof x), 0);
+  EXPECT_EQ(std::memcmp(r.w, w, sizeof w), 0);
+  GaussRule96 own;
+  EXPECT_EQ(&rule_on(25.0, own), &r);
+  EXPECT_EQ(&rule_on(24.0, own), &own);
+  gausabnew(x, w, 0.0, 24.0, 1.0, 96);
+  EXPECT_EQ(std::memcmp(own.x, x, sizeof x), 0);
+}
+
+}  // namespace
+}  // namespace shf
