@@ -46,9 +46,12 @@ HeldMessages::Unit* holding() {
   return held;
 }
 
+bool write_part(std::FILE* f, std::string_view s) {
+  return s.empty() || std::fwrite(s.data(), 1, s.size(), f) == s.size();
+}
+
 bool write_line(std::FILE* f, std::string_view a, std::string_view b) {
-  return std::fwrite(a.data(), 1, a.size(), f) == a.size() && std::fwrite(b.data(), 1, b.size(), f) == b.size() &&
-         std::fputc('\n', f) != EOF && std::fflush(f) == 0;
+  return write_part(f, a) && write_part(f, b) && std::fputc('\n', f) != EOF && std::fflush(f) == 0;
 }
 
 // One line of a stop, a + b, without taking memory.

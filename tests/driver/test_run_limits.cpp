@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <ostream>
-#include <regex>
 #include <thread>
 
 #include "driver/stop.hpp"
@@ -46,10 +45,15 @@ bool contains_line_starting(const std::string& text, const std::string& start) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
 }
 
-// The progress lines with their time of day masked.
+// The progress lines with their time of day (the 14 characters after the
+// 30-character message) masked.
 std::string masked(const std::string& out) {
-  static const std::regex time(R"(\d\d:\d\d:\d\d [ 0-9]\d/\d\d)");
-  return std::regex_replace(out, time, "hh:mm:ss mm/dd");
+  std::string text;
+  for (std::string line : test::split_lines(out)) {
+    if (line.size() == 44 && line[32] == ':' && line[35] == ':') line.replace(30, 14, "hh:mm:ss mm/dd");
+    text += line + "\n";
+  }
+  return text;
 }
 
 // ---- memory ----
