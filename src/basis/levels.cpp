@@ -1,6 +1,7 @@
 #include "basis/levels.hpp"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,42 +39,52 @@ void solve_channel(int ndim, const Array3& t, const Array3& v, int k, EigenWork&
   if (ierr != 0) fatal_message(failed);
 }
 
-void levels_of(int nlj, int ndim, const Array3& t, const Array3& v, Array2& esp, Array3& coef, int inner) {
+// Stops of the channels are held (unit (isospin - 1) nlj + k - 1) and
+// reported in that order after the regions, as on one thread.
+void levels_of(int nlj, int ndim, const Array3& t, const Array3& v, Array2& esp, Array3& coef, int inner,
+               HeldMessages& held, std::size_t first_unit) {
 #pragma omp parallel num_threads(inner)
   {
-    EigenWork ws(ndim);
+    std::optional<EigenWork> ws;
 #pragma omp for schedule(static)
     for (int k = 1; k <= nlj; ++k) {
-      solve_channel(ndim, t, v, k, ws, "NaN is detected in splevel", "NSHOUD is failed in splevel.");
-      for (int i = 1; i <= ndim; ++i) {
-        esp(i, k) = ws.eig[i - 1];
-        for (int mu = 1; mu <= ndim; ++mu) coef(mu, i, k) = ws.vec[(mu - 1) + (i - 1) * ndim];
-      }
+      held.run(first_unit + k - 1, [&] {
+        if (!ws) ws.emplace(ndim);
+        solve_channel(ndim, t, v, k, *ws, "NaN is detected in splevel", "NSHOUD is failed in splevel.");
+        for (int i = 1; i <= ndim; ++i) {
+          esp(i, k) = ws->eig[i - 1];
+          for (int mu = 1; mu <= ndim; ++mu) coef(mu, i, k) = ws->vec[(mu - 1) + (i - 1) * ndim];
+        }
+      });
     }
   }
 }
 
-void update_of(int nlj, int ndim, const Array3& t, const Array3& v, double eta, Array3& rho, int inner) {
+void update_of(int nlj, int ndim, const Array3& t, const Array3& v, double eta, Array3& rho, int inner,
+               HeldMessages& held, std::size_t first_unit) {
 #pragma omp parallel num_threads(inner)
   {
-    EigenWork ws(ndim);
+    std::optional<EigenWork> ws;
 #pragma omp for schedule(static)
     for (int k = 1; k <= nlj; ++k) {
-      double tr = 0.0;
-      for (int i = 1; i <= ndim; ++i) tr += rho(i, i, k);
-      const int nocc = static_cast<int>(std::ceil(tr - 0.001));
-      solve_channel(ndim, t, v, k, ws, "NaN is detected in updaterho.", "NSHOUD is failed in updaterho.");
-      for (int c = 1; c <= ndim; ++c) {
-        for (int r = 1; r <= ndim; ++r) {
-          // D(r, c) <- (1 - eta) D(r, c) + sum_m ((v_m(r) v_m(c)) t / n_occ) eta
-          double d = (1.0 - eta) * rho(r, c, k);
-          for (int m = 1; m <= nocc; ++m) {
-            const double* vm = &ws.vec[(m - 1) * ndim];
-            d = d + vm[r - 1] * vm[c - 1] * tr / nocc * eta;
+      held.run(first_unit + k - 1, [&] {
+        if (!ws) ws.emplace(ndim);
+        double tr = 0.0;
+        for (int i = 1; i <= ndim; ++i) tr += rho(i, i, k);
+        const int nocc = static_cast<int>(std::ceil(tr - 0.001));
+        solve_channel(ndim, t, v, k, *ws, "NaN is detected in updaterho.", "NSHOUD is failed in updaterho.");
+        for (int c = 1; c <= ndim; ++c) {
+          for (int r = 1; r <= ndim; ++r) {
+            // D(r, c) <- (1 - eta) D(r, c) + sum_m ((v_m(r) v_m(c)) t / n_occ) eta
+            double d = (1.0 - eta) * rho(r, c, k);
+            for (int m = 1; m <= nocc; ++m) {
+              const double* vm = &ws->vec[(m - 1) * ndim];
+              d = d + vm[r - 1] * vm[c - 1] * tr / nocc * eta;
+            }
+            rho(r, c, k) = d;
           }
-          rho(r, c, k) = d;
         }
-      }
+      });
     }
   }
 }
@@ -95,13 +106,15 @@ void splevel(int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n, cons
   // Terms of the eigensolver, about 20 ndim^3 per channel and isospin.
   const double work = 2.0 * nlj * 20.0 * ndim * ndim * ndim;
   const int inner = inner_team_size(4, 2, work);
+  HeldMessages held(static_cast<std::size_t>(2) * nlj);
 #pragma omp parallel sections num_threads(team_size(2, work))
   {
 #pragma omp section
-    levels_of(nlj, ndim, tkin_p, vmat_p, esp_p, coef_p, inner);
+    levels_of(nlj, ndim, tkin_p, vmat_p, esp_p, coef_p, inner, held, 0);
 #pragma omp section
-    levels_of(nlj, ndim, tkin_n, vmat_n, esp_n, coef_n, inner);
+    levels_of(nlj, ndim, tkin_n, vmat_n, esp_n, coef_n, inner, held, nlj);
   }
+  held.report();
 }
 
 void updaterho(int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n, const Array3& vmat_p,
@@ -111,13 +124,15 @@ void updaterho(int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n, co
   // Terms of the eigensolver, about 20 ndim^3 per channel and isospin.
   const double work = 2.0 * nlj * 20.0 * ndim * ndim * ndim;
   const int inner = inner_team_size(4, 2, work);
+  HeldMessages held(static_cast<std::size_t>(2) * nlj);
 #pragma omp parallel sections num_threads(team_size(2, work))
   {
 #pragma omp section
-    update_of(nlj, ndim, tkin_p, vmat_p, eta, rhomat_p, inner);
+    update_of(nlj, ndim, tkin_p, vmat_p, eta, rhomat_p, inner, held, 0);
 #pragma omp section
-    update_of(nlj, ndim, tkin_n, vmat_n, eta, rhomat_n, inner);
+    update_of(nlj, ndim, tkin_n, vmat_n, eta, rhomat_n, inner, held, nlj);
   }
+  held.report();
 }
 
 }  // namespace shf

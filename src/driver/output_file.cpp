@@ -1,5 +1,9 @@
 #include "driver/output_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -17,21 +21,54 @@ OutputFile::~OutputFile() {
 
 void OutputFile::fail(const char* what) {
   const int err = errno;
+  fail(what, err != 0 ? std::strerror(err) : nullptr);
+}
+
+void OutputFile::fail(const char* what, const char* reason) {
   if (f_) {
     unregister_output(f_);
     std::fclose(f_);
     f_ = nullptr;
   }
   std::string msg = std::string("Cannot ") + what + " file " + name_;
-  if (err != 0) msg += ": " + std::string(std::strerror(err));
+  if (reason != nullptr) msg += ": " + std::string(reason);
   fatal_message(msg, kExitFatal);
 }
 
+// Only a regular file (or a new one) is taken: writing into a FIFO would
+// block until some reader turns up, and a device is no result file. The
+// name is looked at before it is opened, so a FIFO or a device is never
+// opened at all; the open itself does not block either, and what it opened
+// is looked at again.
 void OutputFile::open(const std::string& name) {
+  static const char* const kNotRegular = "not a regular file";
   name_ = name;
+  struct stat st;
+  if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) fail("create", kNotRegular);
   errno = 0;
-  f_ = std::fopen(name.c_str(), "w");
-  if (!f_) fail("create");
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == ENXIO) fail("create", kNotRegular);  // a FIFO without a reader
+    fail("create");
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fail("create", kNotRegular);
+  }
+  errno = 0;
+  if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    fail("create");
+  }
+  f_ = fdopen(fd, "w");
+  if (!f_) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    fail("create");
+  }
   register_output(f_);
 }
 

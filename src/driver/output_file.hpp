@@ -14,7 +14,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  // Creates the file, or truncates an existing one.
+  // Creates the file, or truncates an existing regular one; any other kind
+  // of file at that name is refused ("not a regular file").
   void open(const std::string& name);
   void line(std::string_view text);
   void close();
@@ -23,6 +24,7 @@ class OutputFile {
 
  private:
   [[noreturn]] void fail(const char* what);
+  [[noreturn]] void fail(const char* what, const char* reason);
   std::FILE* f_ = nullptr;
   std::string name_;
 };

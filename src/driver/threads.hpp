@@ -25,4 +25,14 @@ int inner_team_size(int wanted, int outer, double work = kParallelWork);
 // Allows two levels of nested parallel regions.
 void enable_nesting();
 
+// Widest team the run opens (8 node threads, or 2 isospins x 4 channels).
+inline constexpr int kMaxTeam = 8;
+
+// Starts the threads of the run's widest team at once, while nothing else
+// has taken memory yet: the OpenMP runtime ends the process when it cannot
+// create a thread in the middle of the run (under a memory limit, each
+// thread's stack takes several megabytes of address space). When they cannot
+// be created, the run goes on with one thread (the same results) and says so.
+void start_threads();
+
 }  // namespace shf

@@ -110,8 +110,8 @@ void normalize(int npt, const double* xg, const double* wg, int n, const double*
 namespace {
 
 [[noreturn]] void integration_failed(int ich, double e, double F) {
-  print_message("Runge-Kutta seems to fail. Change input or RK conditions.");
-  fatal_line(fmt::FreeLine().integer(ich).real(e).real(F));
+  fatal_lines({" Runge-Kutta seems to fail. Change input or RK conditions.",
+               fmt::FreeLine().integer(ich).real(e).real(F).str()});
 }
 
 }  // namespace

@@ -60,34 +60,49 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
     return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(ndim) * ((ich - 1) + ch.nlj * (ii - 1));
   };
 
+  // Messages and stops are held per isospin (its field table, unit 0) and
+  // channel, and reported in that order after the regions: the first
+  // failure in (isospin, channel, level) order stops the run, as on one
+  // thread. A channel's levels run in order on one thread, so its first
+  // failed level ends the channel.
+  HeldMessages held(static_cast<std::size_t>(2) * (ch.nlj + 1));
+  const auto unit = [&](int ii, int ich) { return static_cast<std::size_t>(ii - 1) * (ch.nlj + 1) + ich; };
+
   enable_nesting();
   const int outer = team_size(2);
   const int inner = inner_team_size(4, outer);
 #pragma omp parallel for num_threads(outer) schedule(static)
   for (int ii = 1; ii <= 2; ++ii) {
     std::optional<FieldTable> fields;
-    if (tabulate) fields.emplace(w, c, ii, rs, rmax, rm, n_inner, n_outer);
+    if (!held.run(unit(ii, 0), [&] {
+          if (tabulate) fields.emplace(w, c, ii, rs, rmax, rm, n_inner, n_outer);
+        }))
+      continue;
     const FieldSource* source = fields ? &*fields : nullptr;
 #pragma omp parallel num_threads(inner)
     {
-      std::vector<double> xx(nr);
+      std::vector<double> xx;
 #pragma omp for schedule(dynamic, 1)
       for (int ich = 1; ich <= ch.nlj; ++ich) {
-        const RkLevel lv{w, c, ii, ich, source};
-        for (int i = 1; i <= ndim; ++i) {
-          const double e0 = esp_rk(i, ich, ii);
-          double* y = &wf_new[slot(i, ich, ii) * level_size];
-          if (e0 >= 0.0) {
-            // Unbound: carried unchanged.
-            esp_new[slot(i, ich, ii)] = e0;
-            std::copy_n(&wf_rk(1, 1, i, ich, ii), level_size, y);
-          } else {
-            newton(lv, e0, rs, rmax, rm, n_inner, n_outer, tol, esp_new[slot(i, ich, ii)], xx.data(), y);
+        held.run(unit(ii, ich), [&] {
+          xx.resize(nr);
+          const RkLevel lv{w, c, ii, ich, source};
+          for (int i = 1; i <= ndim; ++i) {
+            const double e0 = esp_rk(i, ich, ii);
+            double* y = &wf_new[slot(i, ich, ii) * level_size];
+            if (e0 >= 0.0) {
+              // Unbound: carried unchanged.
+              esp_new[slot(i, ich, ii)] = e0;
+              std::copy_n(&wf_rk(1, 1, i, ich, ii), level_size, y);
+            } else {
+              newton(lv, e0, rs, rmax, rm, n_inner, n_outer, tol, esp_new[slot(i, ich, ii)], xx.data(), y);
+            }
           }
-        }
+        });
       }
     }
   }
+  held.report();
 
   // Linear mixing of energies and wave functions.
   const double keep = 1.0 - lambda;

@@ -111,22 +111,6 @@ TEST(OutputFaults, AResultNameTakenByADirectoryIsRefused) {
   rmdir(dir.c_str());
 }
 
-// /dev/full accepts the open and refuses every write, like a full disk.
-class FullDevice : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(FullDevice, AFailedWriteNamesTheFileAndNeverEndsInSuccess) {
-  const std::string dir = scratch();
-  const std::string file = kName + GetParam();
-  ASSERT_EQ(symlink("/dev/full", (dir + "/" + file).c_str()), 0);
-  const auto run = test::run_program(args("SLy4", "1", "1", "2", "1.8", "1", "0"), dir);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find(" Cannot write file " + file + ": No space left on device"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("----Normal termination.----"), std::string::npos);
-  test::remove_run(run);
-}
-
-INSTANTIATE_TEST_SUITE_P(ResultAndLog, FullDevice, ::testing::Values(".txt", ".log"));
-
 TEST(OutputFaults, AnUnwritableStandardOutputIsAFailure) {
   const std::string dir = scratch();
   const std::string cmd = "cd " + dir + " && " SHF_EXE " SLy4 1 1 2 1.8 1 0 > /dev/full 2>/dev/null";

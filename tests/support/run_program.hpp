@@ -3,6 +3,7 @@
 // leaves: standard output, exit status and the files it created.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace shf::test {
@@ -46,10 +48,25 @@ inline std::string slurp_fd(int fd) {
   return s;
 }
 
+// What the child process sets up before it starts the program.
+struct ChildSetup {
+  // setrlimit(resource, {value, value}) for each entry.
+  std::vector<std::pair<int, rlim_t>> limits;
+  // Standard output: a file (collected in ProgramRun::out), closed, /dev/full,
+  // or a pipe whose reading end is already closed.
+  enum class Out { file, closed, full, broken_pipe };
+  Out out = Out::file;
+  // Further descriptors (0 or 2) closed before the program starts.
+  std::vector<int> closed;
+  // A pending alarm (kept across exec) that turns a program blocked for this
+  // many seconds into a SIGALRM; 0 for none.
+  unsigned watchdog = 0;
+};
+
 // Runs the program with the arguments in a new directory below /tmp (or in
 // `dir` when given). Extra environment entries are NAME=VALUE strings.
-inline ProgramRun run_program(const std::vector<std::string>& args, std::string dir = "",
-                              const std::vector<std::string>& env = {}) {
+inline ProgramRun run_program(const std::vector<std::string>& args, std::string dir,
+                              const std::vector<std::string>& env, const ChildSetup& setup) {
   ProgramRun run;
   if (dir.empty()) {
     char tmpl[] = "/tmp/shf_run_XXXXXX";
@@ -63,8 +80,36 @@ inline ProgramRun run_program(const std::vector<std::string>& args, std::string 
     if (chdir(dir.c_str()) != 0) _exit(127);
     const int fo = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int fe = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fo, 1);
     dup2(fe, 2);
+    switch (setup.out) {
+      case ChildSetup::Out::file:
+        dup2(fo, 1);
+        break;
+      case ChildSetup::Out::closed:
+        close(1);
+        break;
+      case ChildSetup::Out::full: {
+        const int full = open("/dev/full", O_WRONLY);
+        if (full < 0 || dup2(full, 1) != 1) _exit(127);
+        close(full);
+        break;
+      }
+      case ChildSetup::Out::broken_pipe: {
+        int p[2];
+        if (pipe(p) != 0 || dup2(p[1], 1) != 1) _exit(127);
+        close(p[0]);
+        close(p[1]);
+        break;
+      }
+    }
+    close(fo);
+    close(fe);
+    for (int fd : setup.closed) close(fd);
+    for (const auto& [resource, value] : setup.limits) {
+      const rlimit lim{value, value};
+      if (setrlimit(resource, &lim) != 0) _exit(127);
+    }
+    if (setup.watchdog > 0) alarm(setup.watchdog);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(SHF_EXE));
@@ -93,6 +138,11 @@ inline ProgramRun run_program(const std::vector<std::string>& args, std::string 
     closedir(d);
   }
   return run;
+}
+
+inline ProgramRun run_program(const std::vector<std::string>& args, std::string dir = "",
+                              const std::vector<std::string>& env = {}) {
+  return run_program(args, std::move(dir), env, ChildSetup{});
 }
 
 // Removes a directory made by run_program and the files in it.

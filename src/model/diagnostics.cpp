@@ -1,0 +1,29 @@
+#include "model/diagnostics.hpp"
+
+#include <charconv>
+
+namespace shf {
+
+std::string plain_text(const std::vector<MessageLine>& lines) {
+  std::string s;
+  for (const MessageLine& line : lines) {
+    if (!s.empty()) s += '\n';
+    bool first = true;
+    for (const auto& item : line.items) {
+      if (!first) s += ' ';
+      first = false;
+      if (const auto* t = std::get_if<std::string>(&item)) {
+        s += *t;
+      } else {
+        char buf[32];
+        const auto r = std::holds_alternative<long long>(item)
+                           ? std::to_chars(buf, buf + sizeof buf, std::get<long long>(item))
+                           : std::to_chars(buf, buf + sizeof buf, std::get<double>(item));
+        s.append(buf, r.ptr);
+      }
+    }
+  }
+  return s;
+}
+
+}  // namespace shf
