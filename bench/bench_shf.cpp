@@ -14,9 +14,8 @@
 #include "basis/levels.hpp"
 #include "basis/makewf.hpp"
 #include "basis/potential_matrix.hpp"
-#include "driver/run.hpp"
-#include "driver/skyrme_params.hpp"
-#include "driver/stages.hpp"
+#include "cli/shf72ge.hpp"
+#include "engine/stages.hpp"
 #include "mesh/updatewf.hpp"
 
 namespace {
@@ -25,20 +24,12 @@ using namespace shf;
 
 // The standard setting after its oscillator stage, handed over to the mesh.
 struct Standard {
-  RunSettings rs;
-  RunArrays a;
-  ChannelTable ch = standard_channels();
-  Model model;
+  Calculation c = prepare(Settings{});
+  RunArrays& a = c.arrays;
+  const ChannelTable& ch = c.result.channels;
+  const Model& model = c.result.model;
   Standard() {
-    Refusal refusal;
-    rs = *parse_command_line({"SLy4", "1", "1", "8", "1.8", "14", "14"}, refusal);
-    model = make_model(skyrme_params(rs.force), CoulombMode::On, 72);
-    allocate_run_arrays(8, a);
-    OutputFile log;
-    log.open("/dev/null");
-    double ehf = 0, er = 0;
-    oscillator_stage(model, rs, a, log, ehf, er);
-    log.close();
+    run_basis_stage(c, nullptr);
     allocate_wave_functions(a);
     makewf(ch, 8, 1.8, a.coef_p, a.coef_n, 1e-30, 25.0, 5.0, 100, 100, a.rr.data(), a.wf_rk);
     for (int k = 1; k <= 7; ++k)
@@ -61,10 +52,10 @@ void BM_BasisIteration(benchmark::State& state) {
   BasisNodes nodes;
   nodes.build(s.ch, 8, 1.8);
   for (auto _ : state) {
-    updaterho(7, 8, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, 0.5, a.rhomat_p, a.rhomat_n);
+    updaterho(s.model.threads, 7, 8, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, 0.5, a.rhomat_p, a.rhomat_n);
     calckine(s.model, s.ch, 8, 1.8, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes);
     calcvmat(s.model, s.ch, 8, 1.8, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes);
-    splevel(7, 8, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, a.esp_p, a.coef_p, a.esp_n, a.coef_n);
+    splevel(s.model.threads, 7, 8, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, a.esp_p, a.coef_p, a.esp_n, a.coef_n);
     double ehf = 0, er = 0;
     hfenergy(s.model, s.ch, 8, a.occ_p, a.occ_n, a.rhomat_p, a.rhomat_n, a.tfree_p, a.tfree_n, a.esp_p, a.esp_n, ehf);
     rearrange(s.model, s.ch, 8, 1.8, a.rhomat_p, a.rhomat_n, er, &nodes);
@@ -81,7 +72,9 @@ void BM_WaveFunctionUpdate(benchmark::State& state) {
     Array3 esp = s.a.esp_rk;
     Array5 wf = s.a.wf_rk;
     state.ResumeTiming();
-    updatewf(s.model, s.ch, 8, s.a.occ_p, s.a.occ_n, 1e-30, 25.0, 5.0, 100, 100, 1e-8, s.a.rr.data(), 0.2, esp, wf);
+    Warnings warnings;
+    updatewf(s.model, s.ch, 8, s.a.occ_p, s.a.occ_n, 1e-30, 25.0, 5.0, 100, 100, 1e-8, s.a.rr.data(), 0.2, esp, wf,
+             warnings);
     benchmark::DoNotOptimize(esp.data());
   }
 }
@@ -104,7 +97,7 @@ void BM_StandardRun(benchmark::State& state) {
   std::vector<std::string> args = {"shf72ge", "SLy4", "1", "1", "8", "1.8", "14", "14"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
-  for (auto _ : state) benchmark::DoNotOptimize(main_72ge(static_cast<int>(argv.size()), argv.data()));
+  for (auto _ : state) benchmark::DoNotOptimize(cli::main_72ge(static_cast<int>(argv.size()), argv.data()));
   std::fflush(stdout);
   dup2(saved_out, 1);
   close(saved_out);

@@ -5,7 +5,7 @@
 #include "basis/densities.hpp"
 #include "basis/node_functions.hpp"
 #include "model/constants.hpp"
-#include "driver/threads.hpp"
+#include "numerics/parallel.hpp"
 #include "numerics/gauss.hpp"
 
 namespace shf {
@@ -80,8 +80,7 @@ void rearrange(const Model& m, const ChannelTable& ch, int ndim, double b, const
   double g[kNpt];
   // Terms of the node loop: a density per node, or a table read.
   const double work = dens ? 96.0 : 96.0 * 2.0 * ch.nlj * ndim * ndim;
-#pragma omp parallel for num_threads(team_size(8, work)) schedule(static)
-  for (int i = 0; i < kNpt; ++i) {
+  parallel_for(kNpt, m.threads.team(8, work), [&](int i) {
     double rp = 0, rn = 0, rho = 0;
     if (nodes && dens) {
       rp = dens->at[i].rho.p;
@@ -94,7 +93,7 @@ void rearrange(const Model& m, const ChannelTable& ch, int ndim, double b, const
     // 4 pi x^2 rho^alpha [(x3 + 2) rho^2 - (2 x3 + 1)(rho_p^2 + rho_n^2)]
     g[i] = 4.0 * pi * (x[i] * x[i]) * std::pow(rho, p.alpha) *
            ((p.x3 + 2.0) * (rho * rho) - (2.0 * p.x3 + 1.0) * (rp * rp + rn * rn));
-  }
+  });
   double integral = 0.0;
   gaussmain(g, w, kNpt, integral);
   er = -0.020833333333333332 * p.t3 * p.alpha * integral;

@@ -1,7 +1,7 @@
 #include "basis/kinetic.hpp"
 
 #include "basis/fields.hpp"
-#include "driver/threads.hpp"
+#include "numerics/parallel.hpp"
 #include "numerics/gauss.hpp"
 
 namespace shf {
@@ -49,8 +49,7 @@ void calckine(const Model& m, const ChannelTable& ch, int ndim, double b, const 
   double fp[kNpt], fn[kNpt], dfp[kNpt], dfn[kNpt];
   // Terms of the node loop: two densities per node, or table reads.
   const double node_work = (nodes && dens) ? 96.0 : 96.0 * 4.0 * ch.nlj * ndim * ndim;
-#pragma omp parallel for num_threads(team_size(8, node_work)) schedule(static)
-  for (int i = 0; i < kNpt; ++i) {
+  parallel_for(kNpt, m.threads.team(8, node_work), [&](int i) {
     if (nodes && dens) {
       kinefact_from(m, dens->at[i].rho, fp[i], fn[i]);
       ddrkinef_from(m, dens->at[i].ddrrho, dfp[i], dfn[i]);
@@ -61,30 +60,23 @@ void calckine(const Model& m, const ChannelTable& ch, int ndim, double b, const 
       kinefact(m, ch, ndim, b, rhomat_p, rhomat_n, x[i], fp[i], fn[i]);
       ddrkinef(m, ch, ndim, b, rhomat_p, rhomat_n, x[i], dfp[i], dfn[i]);
     }
-  }
+  });
 
-  enable_nesting();
   // Terms of the matrix elements: three 96-point integrands per element.
   const double work = 3.0 * kNpt * ch.nlj * ndim * (ndim + 1);
-  const int inner = inner_team_size(4, 2, work);
   auto block = [&](int k, const double* f, const double* df, Array3& t) {
     NodeFunctions fresh;
     if (nodes == nullptr) fresh.fill(ch.l(k), ndim, b, x, kNpt);
     kinetic_block(ch.l(k), ndim, nodes ? nodes->channels[k - 1] : fresh, x, w, f, df, t, k);
   };
-#pragma omp parallel sections num_threads(team_size(2, work))
-  {
-#pragma omp section
-    {
-#pragma omp parallel for num_threads(inner) schedule(static)
-      for (int k = 1; k <= ch.nlj; ++k) block(k, fp, dfp, tkin_p);
-    }
-#pragma omp section
-    {
-#pragma omp parallel for num_threads(inner) schedule(static)
-      for (int k = 1; k <= ch.nlj; ++k) block(k, fn, dfn, tkin_n);
-    }
-  }
+  // One unit per isospin and channel.
+  parallel_for(2 * ch.nlj, m.threads.team(kWidestTeam, work), [&](int u) {
+    const int k = u % ch.nlj + 1;
+    if (u < ch.nlj)
+      block(k, fp, dfp, tkin_p);
+    else
+      block(k, fn, dfn, tkin_n);
+  });
 }
 
 }  // namespace shf

@@ -5,16 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/stop.hpp"
-#include "driver/threads.hpp"
-#include "format/fortran_format.hpp"
+#include "numerics/parallel.hpp"
 #include "numerics/nshoud.hpp"
 
 namespace shf {
 
 namespace {
 
-// Per-thread storage of one channel's eigenproblem.
+// Storage of one channel's eigenproblem.
 struct EigenWork {
   explicit EigenWork(int n)
       : h(static_cast<std::size_t>(n) * n), vec(static_cast<std::size_t>(n) * n), eig(n), e(n), w1(n), w2(n),
@@ -29,70 +27,44 @@ void solve_channel(int ndim, const Array3& t, const Array3& v, int k, EigenWork&
   for (int c = 1; c <= ndim; ++c) {
     for (int r = 1; r <= ndim; ++r) {
       const double h = t(r, c, k) + v(r, c, k);
-      if (std::isnan(h)) fatal_line(fmt::FreeLine().text(who).integer(r).integer(c).integer(k).real(h));
+      if (std::isnan(h))
+        throw Error(ErrorKind::NotANumber, {MessageLine::values().text(who).integer(r).integer(c).integer(k).real(h)});
       ws.h[(r - 1) + (c - 1) * ndim] = h;
     }
   }
   int ierr = 0;
   nshoud(ws.h.data(), ndim, ndim, ndim, ndim, 1.0e-15, -1, ws.eig.data(), ws.vec.data(), ierr, ws.e.data(),
          ws.w1.data(), ws.w2.data(), ws.w3.data(), ws.w4.data(), ws.w5.data());
-  if (ierr != 0) fatal_message(failed);
+  if (ierr != 0) throw Error(ErrorKind::EigensolverFailed, failed);
 }
 
-// Stops of the channels are held (unit (isospin - 1) nlj + k - 1) and
-// reported in that order after the regions, as on one thread.
-void levels_of(int nlj, int ndim, const Array3& t, const Array3& v, Array2& esp, Array3& coef, int inner,
-               HeldMessages& held, std::size_t first_unit) {
-#pragma omp parallel num_threads(inner)
+// Runs channel_work(isospin, k, ws) for every isospin and channel, one work
+// unit each (protons first, channels in order), on a team of threads.
+template <typename ChannelWork>
+void each_channel(const ThreadPolicy& threads, int nlj, int ndim, ChannelWork&& channel_work) {
+  // Terms of the eigensolver, about 20 ndim^3 per channel and isospin.
+  const double work = 2.0 * nlj * 20.0 * ndim * ndim * ndim;
+  const int units = 2 * nlj;
+  WorkUnits held(static_cast<std::size_t>(units));
+#pragma omp parallel num_threads(threads.team(kWidestTeam, work))
   {
     std::optional<EigenWork> ws;
 #pragma omp for schedule(static)
-    for (int k = 1; k <= nlj; ++k) {
-      held.run(first_unit + k - 1, [&] {
+    for (int u = 0; u < units; ++u) {
+      held.run(static_cast<std::size_t>(u), [&](Warnings&) {
         if (!ws) ws.emplace(ndim);
-        solve_channel(ndim, t, v, k, *ws, "NaN is detected in splevel", "NSHOUD is failed in splevel.");
-        for (int i = 1; i <= ndim; ++i) {
-          esp(i, k) = ws->eig[i - 1];
-          for (int mu = 1; mu <= ndim; ++mu) coef(mu, i, k) = ws->vec[(mu - 1) + (i - 1) * ndim];
-        }
+        channel_work(u / nlj + 1, u % nlj + 1, *ws);
       });
     }
   }
-}
-
-void update_of(int nlj, int ndim, const Array3& t, const Array3& v, double eta, Array3& rho, int inner,
-               HeldMessages& held, std::size_t first_unit) {
-#pragma omp parallel num_threads(inner)
-  {
-    std::optional<EigenWork> ws;
-#pragma omp for schedule(static)
-    for (int k = 1; k <= nlj; ++k) {
-      held.run(first_unit + k - 1, [&] {
-        if (!ws) ws.emplace(ndim);
-        double tr = 0.0;
-        for (int i = 1; i <= ndim; ++i) tr += rho(i, i, k);
-        const int nocc = static_cast<int>(std::ceil(tr - 0.001));
-        solve_channel(ndim, t, v, k, *ws, "NaN is detected in updaterho.", "NSHOUD is failed in updaterho.");
-        for (int c = 1; c <= ndim; ++c) {
-          for (int r = 1; r <= ndim; ++r) {
-            // D(r, c) <- (1 - eta) D(r, c) + sum_m ((v_m(r) v_m(c)) t / n_occ) eta
-            double d = (1.0 - eta) * rho(r, c, k);
-            for (int m = 1; m <= nocc; ++m) {
-              const double* vm = &ws->vec[(m - 1) * ndim];
-              d = d + vm[r - 1] * vm[c - 1] * tr / nocc * eta;
-            }
-            rho(r, c, k) = d;
-          }
-        }
-      });
-    }
-  }
+  held.finish(nullptr);
 }
 
 }  // namespace
 
-void splevel(int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n, const Array3& vmat_p,
-             const Array3& vmat_n, Array2& esp_p, Array3& coef_p, Array2& esp_n, Array3& coef_n) {
+void splevel(const ThreadPolicy& threads, int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n,
+             const Array3& vmat_p, const Array3& vmat_n, Array2& esp_p, Array3& coef_p, Array2& esp_n,
+             Array3& coef_n) {
   if (ndim == 1) {
     for (int k = 1; k <= nlj; ++k) {
       esp_p(1, k) = tkin_p(1, 1, k) + vmat_p(1, 1, k);
@@ -102,37 +74,42 @@ void splevel(int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n, cons
     }
     return;
   }
-  enable_nesting();
-  // Terms of the eigensolver, about 20 ndim^3 per channel and isospin.
-  const double work = 2.0 * nlj * 20.0 * ndim * ndim * ndim;
-  const int inner = inner_team_size(4, 2, work);
-  HeldMessages held(static_cast<std::size_t>(2) * nlj);
-#pragma omp parallel sections num_threads(team_size(2, work))
-  {
-#pragma omp section
-    levels_of(nlj, ndim, tkin_p, vmat_p, esp_p, coef_p, inner, held, 0);
-#pragma omp section
-    levels_of(nlj, ndim, tkin_n, vmat_n, esp_n, coef_n, inner, held, nlj);
-  }
-  held.report();
+  each_channel(threads, nlj, ndim, [&](int iso, int k, EigenWork& ws) {
+    const Array3& t = iso == 1 ? tkin_p : tkin_n;
+    const Array3& v = iso == 1 ? vmat_p : vmat_n;
+    Array2& esp = iso == 1 ? esp_p : esp_n;
+    Array3& coef = iso == 1 ? coef_p : coef_n;
+    solve_channel(ndim, t, v, k, ws, "NaN is detected in splevel", "NSHOUD is failed in splevel.");
+    for (int i = 1; i <= ndim; ++i) {
+      esp(i, k) = ws.eig[i - 1];
+      for (int mu = 1; mu <= ndim; ++mu) coef(mu, i, k) = ws.vec[(mu - 1) + (i - 1) * ndim];
+    }
+  });
 }
 
-void updaterho(int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n, const Array3& vmat_p,
-               const Array3& vmat_n, double eta, Array3& rhomat_p, Array3& rhomat_n) {
+void updaterho(const ThreadPolicy& threads, int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n,
+               const Array3& vmat_p, const Array3& vmat_n, double eta, Array3& rhomat_p, Array3& rhomat_n) {
   if (ndim == 1) return;
-  enable_nesting();
-  // Terms of the eigensolver, about 20 ndim^3 per channel and isospin.
-  const double work = 2.0 * nlj * 20.0 * ndim * ndim * ndim;
-  const int inner = inner_team_size(4, 2, work);
-  HeldMessages held(static_cast<std::size_t>(2) * nlj);
-#pragma omp parallel sections num_threads(team_size(2, work))
-  {
-#pragma omp section
-    update_of(nlj, ndim, tkin_p, vmat_p, eta, rhomat_p, inner, held, 0);
-#pragma omp section
-    update_of(nlj, ndim, tkin_n, vmat_n, eta, rhomat_n, inner, held, nlj);
-  }
-  held.report();
+  each_channel(threads, nlj, ndim, [&](int iso, int k, EigenWork& ws) {
+    const Array3& t = iso == 1 ? tkin_p : tkin_n;
+    const Array3& v = iso == 1 ? vmat_p : vmat_n;
+    Array3& rho = iso == 1 ? rhomat_p : rhomat_n;
+    double tr = 0.0;
+    for (int i = 1; i <= ndim; ++i) tr += rho(i, i, k);
+    const int nocc = static_cast<int>(std::ceil(tr - 0.001));
+    solve_channel(ndim, t, v, k, ws, "NaN is detected in updaterho.", "NSHOUD is failed in updaterho.");
+    for (int c = 1; c <= ndim; ++c) {
+      for (int r = 1; r <= ndim; ++r) {
+        // D(r, c) <- (1 - eta) D(r, c) + sum_m ((v_m(r) v_m(c)) t / n_occ) eta
+        double d = (1.0 - eta) * rho(r, c, k);
+        for (int m = 1; m <= nocc; ++m) {
+          const double* vm = &ws.vec[(m - 1) * ndim];
+          d = d + vm[r - 1] * vm[c - 1] * tr / nocc * eta;
+        }
+        rho(r, c, k) = d;
+      }
+    }
+  });
 }
 
 }  // namespace shf

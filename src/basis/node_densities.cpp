@@ -1,7 +1,7 @@
 #include "basis/node_densities.hpp"
 
 #include "model/constants.hpp"
-#include "driver/threads.hpp"
+#include "numerics/parallel.hpp"
 
 namespace shf {
 
@@ -90,15 +90,16 @@ void local_densities_pair(const ChannelTable& ch, const BasisPoint& pa, const Ba
 
 }  // namespace
 
-void NodeDensities::fill(const ChannelTable& ch, const BasisNodes& nodes, const Array3& rhomat_p,
-                         const Array3& rhomat_n) {
+void NodeDensities::fill(const ThreadPolicy& threads, const ChannelTable& ch, const BasisNodes& nodes,
+                         const Array3& rhomat_p, const Array3& rhomat_n) {
   at.resize(BasisNodes::npt);
   const int ndim = nodes.points.empty() ? 0 : nodes.points[0].tab.ndim;
   const double work = 12.0 * BasisNodes::npt * ch.nlj * ndim * ndim;
   // Nodes in pairs (the rule has an even number of nodes).
-#pragma omp parallel for num_threads(team_size(8, work)) schedule(static)
-  for (int i = 0; i < BasisNodes::npt; i += 2)
+  parallel_for(BasisNodes::npt / 2, threads.team(8, work), [&](int pair) {
+    const int i = 2 * pair;
     local_densities_pair(ch, nodes.points[i], nodes.points[i + 1], rhomat_p, rhomat_n, at[i], at[i + 1]);
+  });
 }
 
 }  // namespace shf

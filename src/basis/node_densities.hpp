@@ -8,12 +8,15 @@
 #include "basis/basis_nodes.hpp"
 #include "basis/densities.hpp"
 
+#include "model/thread_policy.hpp"
+
 namespace shf {
 
 // The densities at every node of the rule, for the current density matrices.
 struct NodeDensities {
   std::vector<LocalDensities> at;  // node i at [i]
-  void fill(const ChannelTable& ch, const BasisNodes& nodes, const Array3& rhomat_p, const Array3& rhomat_n);
+  void fill(const ThreadPolicy& threads, const ChannelTable& ch, const BasisNodes& nodes, const Array3& rhomat_p,
+            const Array3& rhomat_n);
 };
 
 }  // namespace shf

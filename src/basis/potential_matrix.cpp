@@ -3,7 +3,7 @@
 #include "basis/densities.hpp"
 #include "basis/fields.hpp"
 #include "basis/node_functions.hpp"
-#include "driver/threads.hpp"
+#include "numerics/parallel.hpp"
 #include "numerics/gauss.hpp"
 
 namespace shf {
@@ -50,8 +50,7 @@ void calcvmat(const Model& m, const ChannelTable& ch, int ndim, double b, const 
   // 96-point Coulomb sum.
   const double density_work = (nodes && dens) ? 96.0 : 96.0 * 2.0 * ch.nlj * ndim * ndim;
   double rhop[kNpt];
-#pragma omp parallel for num_threads(team_size(8, density_work)) schedule(static)
-  for (int i = 0; i < kNpt; ++i) {
+  parallel_for(kNpt, m.threads.team(8, density_work), [&](int i) {
     double rn = 0, rt = 0;
     if (nodes && dens)
       rhop[i] = dens->at[i].rho.p;
@@ -59,12 +58,11 @@ void calcvmat(const Model& m, const ChannelTable& ch, int ndim, double b, const 
       density_rho(ch, nodes->points[i], rhomat_p, rhomat_n, rhop[i], rn, rt);
     else
       density_rho(ch, ndim, b, rhomat_p, rhomat_n, x[i], rhop[i], rn, rt);
-  }
+  });
 
   // The Coulomb potential at every node needs the whole density table.
   double upc[kNpt], un[kNpt], up[kNpt], wp[kNpt], wn[kNpt];
-#pragma omp parallel for num_threads(team_size(8, 7.0 * density_work + 96.0 * kNpt)) schedule(static)
-  for (int i = 0; i < kNpt; ++i) {
+  parallel_for(kNpt, m.threads.team(8, 7.0 * density_work + 96.0 * kNpt), [&](int i) {
     if (nodes && dens) {
       potential_u_from(m, dens->at[i], kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
       potential_w_from(m, dens->at[i], wp[i], wn[i]);
@@ -78,30 +76,23 @@ void calcvmat(const Model& m, const ChannelTable& ch, int ndim, double b, const 
       potential_u(m, ch, ndim, b, rhomat_p, rhomat_n, kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
       potential_w(m, ch, ndim, b, rhomat_p, rhomat_n, x[i], wp[i], wn[i]);
     }
-  }
+  });
 
-  enable_nesting();
   // Terms of the matrix elements: two 96-point integrands per element.
   const double work = 2.0 * kNpt * ch.nlj * ndim * (ndim + 1);
-  const int inner = inner_team_size(4, 2, work);
   auto block = [&](int k, const double* u, const double* so, Array3& v) {
     NodeFunctions fresh;
     if (nodes == nullptr) fresh.fill(ch.l(k), ndim, b, x, kNpt);
     potential_block(ch.l(k), ch.jm(k), ndim, nodes ? nodes->channels[k - 1] : fresh, x, w, u, so, v, k);
   };
-#pragma omp parallel sections num_threads(team_size(2, work))
-  {
-#pragma omp section
-    {
-#pragma omp parallel for num_threads(inner) schedule(static)
-      for (int k = 1; k <= ch.nlj; ++k) block(k, upc, wp, vmat_p);
-    }
-#pragma omp section
-    {
-#pragma omp parallel for num_threads(inner) schedule(static)
-      for (int k = 1; k <= ch.nlj; ++k) block(k, un, wn, vmat_n);
-    }
-  }
+  // One unit per isospin and channel.
+  parallel_for(2 * ch.nlj, m.threads.team(kWidestTeam, work), [&](int u) {
+    const int k = u % ch.nlj + 1;
+    if (u < ch.nlj)
+      block(k, upc, wp, vmat_p);
+    else
+      block(k, un, wn, vmat_n);
+  });
 }
 
 }  // namespace shf

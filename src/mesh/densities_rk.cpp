@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/constants.hpp"
-#include "driver/stop.hpp"
+#include "model/diagnostics.hpp"
 
 namespace shf {
 
@@ -143,7 +143,7 @@ void interpolate(const MeshWaves& w, int kind, int i1, const double L[3], double
 
 // Three-point Lagrange interpolation around the nearest mesh point.
 void density_rk(const MeshWaves& w, int kind, double r, double& p, double& n, double& t) {
-  if (r > w.rr[w.nr - 1]) fatal_message(kFatal[kind]);
+  if (r > w.rr[w.nr - 1]) throw Error(ErrorKind::OutsideMesh, kFatal[kind]);
   const int i1 = window_start(kind, nearest_point(w, r), w.nr);
   double L[3], out[3];
   lagrange_weights(w.rr, i1, r, L);
@@ -228,7 +228,7 @@ std::vector<LevelRef> contributing_levels(const MeshWaves& w, const Array3& occ,
 }  // namespace
 
 void mesh_densities_at(const MeshWaves& w, double r, MeshDensities& d) {
-  if (r > w.rr[w.nr - 1]) fatal_message(kFatal[kRho]);
+  if (r > w.rr[w.nr - 1]) throw Error(ErrorKind::OutsideMesh, kFatal[kRho]);
   const int k = nearest_point(w, r);
   int start[2] = {0, 0};
   double L[2][3];

@@ -16,7 +16,7 @@ void density_ddrrho_sub(const MeshWaves& w, int k, double& p, double& n, double&
 void density_laprho_sub(const MeshWaves& w, int k, double& p, double& n, double& t);
 void density_divj_sub(const MeshWaves& w, int k, double& p, double& n, double& t);
 
-// Any radius 0 <= r <= rr(nr); beyond the last point a fatal stop.
+// Any radius 0 <= r <= rr(nr); beyond the last point an Error (OutsideMesh).
 void density_rho_rk(const MeshWaves& w, double r, double& p, double& n, double& t);
 void density_tau_rk(const MeshWaves& w, double r, double& p, double& n, double& t);
 void density_j_rk(const MeshWaves& w, double r, double& p, double& n, double& t);
@@ -27,7 +27,7 @@ void density_divj_rk(const MeshWaves& w, double r, double& p, double& n, double&
 // The six densities at one radius, kind 0..5 = rho, tau, j, ddrrho, laprho,
 // divj and component 0..2 = proton, neutron, total; each value is the one its
 // _rk routine returns (the windows and weights are shared where they agree).
-// Beyond the last point a fatal stop with the message of density_rho_rk.
+// Beyond the last point an Error with the message of density_rho_rk.
 struct MeshDensities {
   double v[6][3];
 };

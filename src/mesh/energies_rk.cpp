@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "model/constants.hpp"
-#include "driver/stop.hpp"
-#include "driver/threads.hpp"
+#include "numerics/parallel.hpp"
 #include "mesh/densities_rk.hpp"
 #include "numerics/gauss.hpp"
 #include "numerics/standard_rule.hpp"
@@ -18,8 +17,8 @@ constexpr int kNpt = 96;
 
 // The 96-point rule on [0, min(rr(nr), 25)], with the routine's warning when
 // the mesh ends short of 25 fm.
-const GaussRule96& energy_rule(const MeshWaves& w, const char* warning, GaussRule96& own) {
-  if (w.rr[w.nr - 1] < 25.0) print_message(warning);
+const GaussRule96& energy_rule(const MeshWaves& w, const char* warning, GaussRule96& own, Warnings& warnings) {
+  if (w.rr[w.nr - 1] < 25.0) warnings.push_back(MessageLine::plain(warning));
   return rule_on(std::min(w.rr[w.nr - 1], 25.0), own);
 }
 
@@ -29,21 +28,20 @@ double node_work(const MeshWaves& w) { return w.table ? 96.0 * 50.0 : 96.0 * 3.0
 
 }  // namespace
 
-void hfenergy_rk(const MeshWaves& w, const Array3& esp_rk, double& e_hf) {
+void hfenergy_rk(const MeshWaves& w, const Array3& esp_rk, double& e_hf, Warnings& warnings) {
   GaussRule96 own;
-  const GaussRule96& rule = energy_rule(w, "Upper-end of integration is adjusted in HFenergy_RK.", own);
+  const GaussRule96& rule = energy_rule(w, "Upper-end of integration is adjusted in HFenergy_RK.", own, warnings);
   const double* x = rule.x;
   const double* wt = rule.w;
   double g[kNpt];
   const Model& m = *w.model;
   const double pi = kPi, hc = kHbarc;
-#pragma omp parallel for num_threads(team_size(8, node_work(w))) schedule(static)
-  for (int i = 0; i < kNpt; ++i) {
+  parallel_for(kNpt, w.model->threads.team(8, node_work(w)), [&](int i) {
     double tp = 0, tn = 0, tt = 0;
     density_tau_rk(w, x[i], tp, tn, tt);
     // (tau_p/2m_p + tau_n/2m_n) 4 pi x^2 (hbar c)^2
     g[i] = (tp / (2.0 * m.mass_p) + tn / (2.0 * m.mass_n)) * (4.0 * pi * (x[i] * x[i]) * (hc * hc));
-  }
+  });
   double t = 0.0;
   gaussmain(g, wt, kNpt, t);
   double s = 0.0;
@@ -57,16 +55,15 @@ void hfenergy_rk(const MeshWaves& w, const Array3& esp_rk, double& e_hf) {
   e_hf = 0.5 * ((1.0 - 1.0 / m.A) * t + s);
 }
 
-void rearrange_rk(const MeshWaves& w, double& e_r) {
+void rearrange_rk(const MeshWaves& w, double& e_r, Warnings& warnings) {
   GaussRule96 own;
-  const GaussRule96& rule = energy_rule(w, "Upper-end of integration is adjusted in rearrange_RK.", own);
+  const GaussRule96& rule = energy_rule(w, "Upper-end of integration is adjusted in rearrange_RK.", own, warnings);
   const double* x = rule.x;
   const double* wt = rule.w;
   double g[kNpt];
   const SkyrmeParameters& p = w.model->force;
   const double pi = kPi;
-#pragma omp parallel for num_threads(team_size(8, node_work(w))) schedule(static)
-  for (int i = 0; i < kNpt; ++i) {
+  parallel_for(kNpt, w.model->threads.team(8, node_work(w)), [&](int i) {
     double rp = 0, rn = 0, rho = 0;
     density_rho_rk(w, x[i], rp, rn, rho);
     if (rp < 1e-25 || rn < 1e-25 || rho < 1e-25) {
@@ -76,7 +73,7 @@ void rearrange_rk(const MeshWaves& w, double& e_r) {
       g[i] = 4.0 * pi * (x[i] * x[i]) * std::pow(rho, p.alpha) *
              ((2.0 + p.x3) * (rho * rho) - (1.0 + 2.0 * p.x3) * (rp * rp + rn * rn));
     }
-  }
+  });
   double integral = 0.0;
   gaussmain(g, wt, kNpt, integral);
   e_r = -0.020833333333333332 * p.t3 * p.alpha * integral;

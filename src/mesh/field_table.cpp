@@ -120,7 +120,7 @@ bool FieldTable::integrate(const RkContext& ctx, double x1, double x2, int nstep
     return true;
   };
 
-  return rkdumb_steps(derivs_at, x1, x2, nstep, vstart, xx, y);
+  return rkdumb_steps(derivs_at, x1, x2, nstep, vstart, xx, y, ctx.warnings);
 }
 
 }  // namespace shf

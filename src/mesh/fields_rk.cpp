@@ -4,7 +4,7 @@
 
 #include "basis/coulomb.hpp"
 #include "model/constants.hpp"
-#include "driver/stop.hpp"
+#include "model/diagnostics.hpp"
 #include "mesh/densities_rk.hpp"
 
 namespace shf {
@@ -160,7 +160,7 @@ void mesh_fields_at(const MeshWaves& w, const CoulombSource& c, int ii, double r
     kinefact_rk(w, r, other, f);
     ddrkinef_rk(w, r, other2, fp);
   } else {
-    fatal_message("Wrong ii in alphabeta.");
+    throw Error(ErrorKind::InvalidArgument, "Wrong ii in alphabeta.");
   }
 }
 
@@ -169,7 +169,7 @@ void mesh_fields_from(const Model& m, const MeshDensities& d, const CoulombSourc
   enum { kRho, kTau, kJ, kDdr, kLap, kDivj };
   const CentralDensities cd{d.v[kRho][0], d.v[kRho][1], d.v[kRho][2], d.v[kTau][0],  d.v[kTau][1],  d.v[kTau][2],
                             d.v[kLap][0], d.v[kLap][1], d.v[kLap][2], d.v[kDivj][0], d.v[kDivj][1], d.v[kDivj][2]};
-  if (ii != 1 && ii != 2) fatal_message("Wrong ii in alphabeta.");
+  if (ii != 1 && ii != 2) throw Error(ErrorKind::InvalidArgument, "Wrong ii in alphabeta.");
   const int q = ii - 1;
   if (ii == 1) {
     const double vc = coulomb_at(m, c, r, cd.rho_p);

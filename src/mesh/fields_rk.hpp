@@ -20,7 +20,7 @@ void mstar_rk(const MeshWaves& w, double r, double& mp, double& mn);
 // The fields of one isospin (ii = 1 protons, 2 neutrons) that the radial
 // equation needs at r, evaluated in the order central potential (with
 // Coulomb for protons), spin-orbit form factor, hbar^2/2m*, its derivative.
-// Any other ii is a fatal stop ("Wrong ii in alphabeta.").
+// Any other ii is an Error (InvalidArgument, "Wrong ii in alphabeta.").
 void mesh_fields_at(const MeshWaves& w, const CoulombSource& c, int ii, double r, double& U,
                     double& W, double& f, double& fp);
 

@@ -1,6 +1,6 @@
 #include "mesh/radial_equation.hpp"
 
-#include "driver/stop.hpp"
+#include "model/diagnostics.hpp"
 #include "mesh/fields_rk.hpp"
 
 namespace shf {
@@ -24,7 +24,7 @@ double alpha_rest(int l, double kappa, double r, double U, double W, double f, d
 }
 
 void alphabeta(const RkContext& ctx, double r, double& alpha, double& beta) {
-  if (ctx.ii != 1 && ctx.ii != 2) fatal_message("Wrong ii in alphabeta.");
+  if (ctx.ii != 1 && ctx.ii != 2) throw Error(ErrorKind::InvalidArgument, "Wrong ii in alphabeta.");
   if (ctx.fields != nullptr) {
     if (const double* c = ctx.fields->coefficients(ctx.ii, ctx.ich, r)) {
       // alpha = (alpha_rest - e) / f, beta = -(f'/f), read ready made.
@@ -52,7 +52,9 @@ void derivs(const RkContext& ctx, double r, const double y[2], double dydr[2]) {
   dydr[1] = alpha * y[0] + beta * y[1];
 }
 
-void warn_step_not_significant() { print_message("stepsize not significant in rkdumb"); }
+void warn_step_not_significant(Warnings* warnings) {
+  if (warnings != nullptr) warnings->push_back(MessageLine::plain("stepsize not significant in rkdumb"));
+}
 
 void rk4(const RkContext& ctx, const double* y, const double* dydx, int n, double x, double h, double* yout,
          DerivsFn derivs_fn) {
@@ -73,7 +75,7 @@ void rkdumb(const RkContext& ctx, double x1, double x2, int nstep, const double 
         derivs_fn(ctx, r, v, dv);
         return true;
       },
-      x1, x2, nstep, vstart, xx, y);
+      x1, x2, nstep, vstart, xx, y, ctx.warnings);
 }
 
 }  // namespace shf

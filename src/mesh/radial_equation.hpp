@@ -5,6 +5,7 @@
 //   alpha = (l(l+1) f/r^2 + U + f'/r + kappa W/r - e) / f,  beta = -f'/f,
 // and its fixed-step classical fourth-order Runge-Kutta integration.
 #include "mesh/mesh_context.hpp"
+#include "model/diagnostics.hpp"
 
 namespace shf {
 
@@ -53,6 +54,7 @@ struct RkContext {
   int ich;
   double e;
   const FieldSource* fields = nullptr;
+  Warnings* warnings = nullptr;  // where the integrations' warnings go
 };
 
 // One level to be searched: the context without the trial energy.
@@ -62,8 +64,9 @@ struct RkLevel {
   int ii;
   int ich;
   const FieldSource* fields = nullptr;
+  Warnings* warnings = nullptr;
 
-  RkContext at_energy(double e) const { return RkContext{w, c, ii, ich, e, fields}; }
+  RkContext at_energy(double e) const { return RkContext{w, c, ii, ich, e, fields, warnings}; }
 };
 
 // Right-hand side routine: dydr from (r, y).
@@ -91,7 +94,8 @@ void rkdumb(const RkContext& ctx, double x1, double x2, int nstep, const double 
 // integration (the steps then return false too). rk4 and rkdumb are these
 // with derivs; a source of ready-made coefficients runs the same arithmetic.
 
-void warn_step_not_significant();
+// " stepsize not significant in rkdumb" (a step too small to move x).
+void warn_step_not_significant(Warnings* warnings);
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -122,7 +126,8 @@ bool rk4_step(D&& d, const double* y, const double* dydx, int n, double x, doubl
 // nstep equal steps from x1 to x2 (x accumulated step by step), tabulating
 // u, u' after each step and u'' at the start of each step and at x2 itself.
 template <class D>
-bool rkdumb_steps(D&& d, double x1, double x2, int nstep, const double vstart[2], double* xx, double* y) {
+bool rkdumb_steps(D&& d, double x1, double x2, int nstep, const double vstart[2], double* xx, double* y,
+                  Warnings* warnings) {
   const int ld = nstep + 1;  // leading dimension of y
   double v[2] = {vstart[0], vstart[1]};
   double dv[2];
@@ -134,7 +139,7 @@ bool rkdumb_steps(D&& d, double x1, double x2, int nstep, const double vstart[2]
   for (int k = 1; k <= nstep; ++k) {
     if (!d(x, v, dv)) return false;
     if (!rk4_step(d, v, dv, 2, x, h, v)) return false;
-    if (x + h == x) warn_step_not_significant();
+    if (x + h == x) warn_step_not_significant(warnings);
     x = x + h;
     xx[k] = x;
     y[k] = v[0];

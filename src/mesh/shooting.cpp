@@ -4,8 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/stop.hpp"
-#include "format/fortran_format.hpp"
+#include "model/diagnostics.hpp"
 #include "mesh/fields_rk.hpp"
 #include "numerics/gauss.hpp"
 
@@ -17,13 +16,9 @@ void fofe(const RkLevel& lv, double e, double rs, double rmax, double rm, int n_
   const int ni = n_inner + 1;  // points of the inner piece
   const int no = n_outer + 1;  // points of the outer piece
   const int n = n_inner + n_outer + 1;
-  // Work arrays of the two pieces, kept per thread between calls (every
-  // entry is written before it is read).
-  thread_local std::vector<double> x_in, y_in, x_out, y_out;
-  x_in.resize(ni);
-  y_in.resize(static_cast<std::size_t>(ni) * 3);
-  x_out.resize(no);
-  y_out.resize(static_cast<std::size_t>(no) * 3);
+  // The two pieces.
+  std::vector<double> x_in(ni), y_in(static_cast<std::size_t>(ni) * 3);
+  std::vector<double> x_out(no), y_out(static_cast<std::size_t>(no) * 3);
 
   const double start_in[2] = {rs, 1.0};
   rkdumb(ctx, rs, rm, n_inner, start_in, derivs, x_in.data(), y_in.data());
@@ -51,7 +46,7 @@ void fofe(const RkLevel& lv, double e, double rs, double rmax, double rm, int n_
   const double r_match = xx[n_inner];
   double f;
   if (lv.fields != nullptr) {
-    if (lv.ii != 1 && lv.ii != 2) fatal_message("Wrong ii in alphabeta.");
+    if (lv.ii != 1 && lv.ii != 2) throw Error(ErrorKind::InvalidArgument, "Wrong ii in alphabeta.");
     double U, W, fp;
     lv.fields->at(lv.ii, r_match, U, W, f, fp);
   } else {
@@ -62,7 +57,7 @@ void fofe(const RkLevel& lv, double e, double rs, double rmax, double rm, int n_
     else if (lv.ii == 2)
       f = fneut;
     else
-      fatal_message("Wrong ii in alphabeta.");
+      throw Error(ErrorKind::InvalidArgument, "Wrong ii in alphabeta.");
   }
 
   // dF/dE = 1 / f / u(r_m)^2, evaluated left to right
@@ -110,8 +105,8 @@ void normalize(int npt, const double* xg, const double* wg, int n, const double*
 namespace {
 
 [[noreturn]] void integration_failed(int ich, double e, double F) {
-  fatal_lines({" Runge-Kutta seems to fail. Change input or RK conditions.",
-               fmt::FreeLine().integer(ich).real(e).real(F).str()});
+  throw Error(ErrorKind::IntegrationFailed, {MessageLine::plain("Runge-Kutta seems to fail. Change input or RK conditions."),
+                                             MessageLine::values().integer(ich).real(e).real(F)});
 }
 
 }  // namespace
@@ -132,7 +127,7 @@ void newton(const RkLevel& lv, double e0, double rs, double rmax, double rm, int
       break;
     }
   }
-  if (!converged) fatal_message("Newton does not converge.");
+  if (!converged) throw Error(ErrorKind::NoConvergence, "Newton does not converge.");
 
   e_out = e;
   double F, dFdE;

@@ -18,7 +18,8 @@ void fofe(const RkLevel& lv, double e, double rs, double rmax, double rm, int n_
 // Newton search from e0 < 0 (at most 10 steps, |F| <= tol ends it); e_out
 // is the final energy and xx, y hold the wave function at e_out. A matching
 // function beyond 100 in magnitude, or not a finite number, is a failed
-// integration and stops the run; so does a search that does not converge.
+// integration, an Error (IntegrationFailed); a search that does not converge
+// is one too (NoConvergence).
 void newton(const RkLevel& lv, double e0, double rs, double rmax, double rm, int n_inner,
             int n_outer, double tol, double& e_out, double* xx, double* y);
 

@@ -5,12 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "driver/stop.hpp"
-#include "driver/threads.hpp"
 #include "mesh/densities_rk.hpp"
 #include "mesh/field_table.hpp"
 #include "mesh/shooting.hpp"
 #include "numerics/gauss.hpp"
+#include "numerics/parallel.hpp"
 #include "numerics/standard_rule.hpp"
 
 namespace shf {
@@ -21,9 +20,9 @@ constexpr int kNpt = 96;
 
 void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
               double rm, int n_inner, int n_outer, double tol, const double* rr, double lambda, Array3& esp_rk,
-              Array5& wf_rk, bool tabulate, const MeshDensityTable* current) {
+              Array5& wf_rk, Warnings& warnings, bool tabulate, const MeshDensityTable* current) {
   const int nr = n_inner + n_outer + 1;
-  if (rr[nr - 1] < 25.0) print_message("Upper-end of integration is adjusted in updatewf.");
+  if (rr[nr - 1] < 25.0) warnings.push_back(MessageLine::plain("Upper-end of integration is adjusted in updatewf."));
   const double upper = std::min(rr[nr - 1], 25.0);
 
   // Coulomb source: the proton density of the current wave functions.
@@ -60,49 +59,53 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
     return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(ndim) * ((ich - 1) + ch.nlj * (ii - 1));
   };
 
-  // Messages and stops are held per isospin (its field table, unit 0) and
-  // channel, and reported in that order after the regions: the first
-  // failure in (isospin, channel, level) order stops the run, as on one
-  // thread. A channel's levels run in order on one thread, so its first
+  // Failures and warnings are held per isospin (its field table, unit 0)
+  // and channel, and reported in that order after the regions: the first
+  // failure in (isospin, channel, level) order ends the update, as on one
+  // thread. A channel's levels run in order in one unit, so its first
   // failed level ends the channel.
-  HeldMessages held(static_cast<std::size_t>(2) * (ch.nlj + 1));
+  WorkUnits held(static_cast<std::size_t>(2) * (ch.nlj + 1));
   const auto unit = [&](int ii, int ich) { return static_cast<std::size_t>(ii - 1) * (ch.nlj + 1) + ich; };
+  // Every region here is long enough to pay for a team.
+  constexpr double kLong = 1.0e300;
 
-  enable_nesting();
-  const int outer = team_size(2);
-  const int inner = inner_team_size(4, outer);
-#pragma omp parallel for num_threads(outer) schedule(static)
+  std::optional<FieldTable> fields[2];
+  bool ready[2] = {false, false};
+#pragma omp parallel for num_threads(model.threads.team(2, kLong)) schedule(static)
   for (int ii = 1; ii <= 2; ++ii) {
-    std::optional<FieldTable> fields;
-    if (!held.run(unit(ii, 0), [&] {
-          if (tabulate) fields.emplace(w, c, ii, rs, rmax, rm, n_inner, n_outer);
-        }))
-      continue;
-    const FieldSource* source = fields ? &*fields : nullptr;
-#pragma omp parallel num_threads(inner)
-    {
-      std::vector<double> xx;
+    held.run(unit(ii, 0), [&](Warnings&) {
+      if (tabulate) fields[ii - 1].emplace(w, c, ii, rs, rmax, rm, n_inner, n_outer);
+      ready[ii - 1] = true;
+    });
+  }
+
+  const int units = 2 * ch.nlj;
+#pragma omp parallel num_threads(model.threads.team(kWidestTeam, kLong))
+  {
+    std::vector<double> xx;
 #pragma omp for schedule(dynamic, 1)
-      for (int ich = 1; ich <= ch.nlj; ++ich) {
-        held.run(unit(ii, ich), [&] {
-          xx.resize(nr);
-          const RkLevel lv{w, c, ii, ich, source};
-          for (int i = 1; i <= ndim; ++i) {
-            const double e0 = esp_rk(i, ich, ii);
-            double* y = &wf_new[slot(i, ich, ii) * level_size];
-            if (e0 >= 0.0) {
-              // Unbound: carried unchanged.
-              esp_new[slot(i, ich, ii)] = e0;
-              std::copy_n(&wf_rk(1, 1, i, ich, ii), level_size, y);
-            } else {
-              newton(lv, e0, rs, rmax, rm, n_inner, n_outer, tol, esp_new[slot(i, ich, ii)], xx.data(), y);
-            }
+    for (int u = 0; u < units; ++u) {
+      const int ii = u / ch.nlj + 1, ich = u % ch.nlj + 1;
+      if (!ready[ii - 1]) continue;
+      held.run(unit(ii, ich), [&](Warnings& unit_warnings) {
+        xx.resize(nr);
+        const FieldSource* source = fields[ii - 1] ? &*fields[ii - 1] : nullptr;
+        const RkLevel lv{w, c, ii, ich, source, &unit_warnings};
+        for (int i = 1; i <= ndim; ++i) {
+          const double e0 = esp_rk(i, ich, ii);
+          double* y = &wf_new[slot(i, ich, ii) * level_size];
+          if (e0 >= 0.0) {
+            // Unbound: carried unchanged.
+            esp_new[slot(i, ich, ii)] = e0;
+            std::copy_n(&wf_rk(1, 1, i, ich, ii), level_size, y);
+          } else {
+            newton(lv, e0, rs, rmax, rm, n_inner, n_outer, tol, esp_new[slot(i, ich, ii)], xx.data(), y);
           }
-        });
-      }
+        }
+      });
     }
   }
-  held.report();
+  held.finish(&warnings);
 
   // Linear mixing of energies and wave functions.
   const double keep = 1.0 - lambda;

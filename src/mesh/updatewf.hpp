@@ -2,6 +2,7 @@
 // One self-consistency step of the coordinate-space stage.
 #include "model/channels.hpp"
 #include "mesh/densities_rk.hpp"
+#include "model/diagnostics.hpp"
 #include "numerics/farray.hpp"
 
 namespace shf {
@@ -16,6 +17,6 @@ namespace shf {
 // need not be filled again.
 void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
               double rm, int n_inner, int n_outer, double tol, const double* rr, double lambda, Array3& esp_rk,
-              Array5& wf_rk, bool tabulate = true, const MeshDensityTable* current = nullptr);
+              Array5& wf_rk, Warnings& warnings, bool tabulate = true, const MeshDensityTable* current = nullptr);
 
 }  // namespace shf

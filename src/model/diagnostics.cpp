@@ -26,4 +26,11 @@ std::string plain_text(const std::vector<MessageLine>& lines) {
   return s;
 }
 
+Error allocation_error(std::size_t bytes) {
+  Error e(ErrorKind::Allocation, {MessageLine::raw(bytes > 0 ? "Error allocating " + std::to_string(bytes) + " bytes"
+                                                             : std::string("Error allocating memory"))});
+  e.bytes = bytes;
+  return e;
+}
+
 }  // namespace shf

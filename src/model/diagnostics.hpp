@@ -4,6 +4,7 @@
 // values), so a front end can print it in its own format: the 72Ge program
 // writes the values list-directed, a library user reads what().
 #include <cstddef>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -18,12 +19,14 @@ struct MessageLine {
   enum class Style {
     Plain,   // one blank, then the text
     Values,  // list-directed items
+    Raw,     // the text as it stands
   };
   Style style = Style::Plain;
   std::vector<std::variant<std::string, long long, double>> items;
 
   static MessageLine plain(std::string text) { return {Style::Plain, {std::move(text)}}; }
   static MessageLine values() { return {Style::Values, {}}; }
+  static MessageLine raw(std::string text) { return {Style::Raw, {std::move(text)}}; }
   MessageLine& text(std::string s) { items.emplace_back(std::move(s)); return *this; }
   MessageLine& integer(long long v) { items.emplace_back(v); return *this; }
   MessageLine& real(double v) { items.emplace_back(v); return *this; }
@@ -62,6 +65,18 @@ class Error : public std::runtime_error {
   ErrorKind kind_;
   std::vector<MessageLine> lines_;
 };
+
+// A failed allocation of a known size (a front end's allocation functions
+// may throw it instead of a plain std::bad_alloc).
+class AllocationFailure : public std::bad_alloc {
+ public:
+  explicit AllocationFailure(std::size_t bytes) : bytes(bytes) {}
+  const char* what() const noexcept override { return "memory allocation failed"; }
+  std::size_t bytes;
+};
+
+// "Error allocating N bytes" (N = 0: size not known).
+Error allocation_error(std::size_t bytes);
 
 // Warnings in the order they arose.
 using Warnings = std::vector<MessageLine>;

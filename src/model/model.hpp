@@ -1,10 +1,12 @@
 #pragma once
 // Everything about the physical system a calculation reads: the force and
 // its couplings, the Coulomb treatment, the nucleon masses and the mass
-// number. Built once per run and passed by const reference.
+// number, and how many threads its parallel regions may use. Built once per
+// run and passed by const reference.
 #include "model/constants.hpp"
 #include "model/couplings.hpp"
 #include "model/skyrme_force.hpp"
+#include "model/thread_policy.hpp"
 
 namespace shf {
 
@@ -21,6 +23,7 @@ struct Model {
   double mass_p = kNucleonMass;  // [MeV]
   double mass_n = kNucleonMass;
   int A = 0;  // mass number
+  ThreadPolicy threads;  // team sizes of the parallel regions
 
   bool coulomb_on() const { return coulomb != CoulombMode::Off; }
   bool exchange_on() const { return coulomb == CoulombMode::On; }

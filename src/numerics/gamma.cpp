@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "driver/stop.hpp"
-#include "format/fortran_format.hpp"
+#include "model/diagnostics.hpp"
 
 namespace shf {
 
@@ -69,31 +68,37 @@ double lngamma_shifted(double x) {
 
 }  // namespace
 
+namespace {
+[[noreturn]] void negative_input(const char* text, int n) {
+  throw Error(ErrorKind::InvalidArgument, {MessageLine::values().text(text).integer(n)});
+}
+}  // namespace
+
 double factrial(int n) {
-  if (n < 0) fatal_line(fmt::FreeLine().text("Negative input in Factrial. n=").integer(n));
+  if (n < 0) negative_input("Negative input in Factrial. n=", n);
   return factorial_of(n);
 }
 
 double intgamma(int n) {
   if (n == 1) return 1.0;
-  if (n < 1) fatal_line(fmt::FreeLine().text("Negative or zero input in IntGamma. n=").integer(n));
+  if (n < 1) negative_input("Negative or zero input in IntGamma. n=", n);
   return factorial_of(n - 1);
 }
 
 // Gamma(n + 1/2) = sqrt(pi) * (2n-1)!! / 2^n
 double halfintgamma(int n) {
-  if (n < 0) fatal_line(fmt::FreeLine().text("Negative input in HalfIntGamma. n=").integer(n));
+  if (n < 0) negative_input("Negative input in HalfIntGamma. n=", n);
   return half_integer_gamma(n);
 }
 
-double flgama(double x) {
+double flgama(double x, Warnings* warnings) {
   if (x > 0.5) return lngamma_shifted(x);
   // Reflection: ln Gamma(x) = ln(pi / sin(pi z)) - ln Gamma(z),  z = 1 - x
   const double z = 1.0 - x;
   const double l = lngamma_shifted(z);
   const double p = 3.141592653589793 / std::sin(3.141592653589793 * z);
   if (p < 0.0) {
-    print_line(fmt::FreeLine().text("P IS NEGATIVE in FLGAMA").real(x).str());
+    if (warnings != nullptr) warnings->push_back(MessageLine::values().text("P IS NEGATIVE in FLGAMA").real(x));
     return 0.0;
   }
   return std::log(p) - l;

@@ -1,6 +1,8 @@
 #pragma once
 // Factorials and gamma values.
 
+#include "model/diagnostics.hpp"
+
 namespace shf {
 
 // (2m-1)!! = 1*3*5*...*(2m-1) for m = 1 ... 12
@@ -28,9 +30,12 @@ constexpr double half_integer_gamma(int n) {
   return kSqrtPi * dfact / two_n;
 }
 
-double factrial(int n);       // n!; fatal stop for n < 0
-double intgamma(int n);       // Gamma(n) = (n-1)!; fatal stop for n <= 0
-double halfintgamma(int n);   // Gamma(n + 1/2); fatal stop for n < 0
-double flgama(double x);      // ln Gamma(x), Stirling series with upward shift
+// The integer routines throw Error (InvalidArgument) for an argument out of range.
+double factrial(int n);       // n!, n >= 0
+double intgamma(int n);       // Gamma(n) = (n-1)!, n >= 1
+double halfintgamma(int n);   // Gamma(n + 1/2), n >= 0
+// ln Gamma(x), Stirling series with upward shift; where the reflection
+// formula's pi / sin(pi z) is negative, 0 and a warning.
+double flgama(double x, Warnings* warnings = nullptr);
 
 }  // namespace shf

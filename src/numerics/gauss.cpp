@@ -3,7 +3,7 @@
 #include <cmath>
 #include <complex>
 
-#include "driver/stop.hpp"
+#include "model/diagnostics.hpp"
 #include "numerics/gamma.hpp"
 
 namespace shf {
@@ -26,13 +26,13 @@ constexpr int kMaxPoints = 100;
 // p_j = (x - B(j)) p_{j-1} - C(j) p_{j-2}; roots by Newton from the usual
 // asymptotic starting values, weights CC / (p'_nn p_{nn-1}).
 void jacobi(int nn, double* x, double* a, double alf, double bta, const double* B, const double* C,
-            double eps, double& csx, double& csa, double& tsx, double& tsa) {
+            double eps, double& csx, double& csa, double& tsx, double& tsa, Warnings* warnings) {
   csx = 0.0;
   csa = 0.0;
   const double fn = static_cast<double>(nn);
   // CC = 2^(alf+bta+1) exp(lnG(alf+1) + lnG(bta+1) - lnG(alf+bta+2)) C(2)...C(nn)
   double cc = std::pow(2.0, alf + bta + 1.0) *
-              std::exp(flgama(alf + 1.0) + flgama(bta + 1.0) - flgama(alf + bta + 2.0));
+              std::exp(flgama(alf + 1.0, warnings) + flgama(bta + 1.0, warnings) - flgama(alf + bta + 2.0, warnings));
   tsx = fn * (bta - alf) / (alf + bta + 2.0 * fn);
   tsa = cc;
   for (int j = 2; j <= nn; ++j) cc = cc * C[j - 1];
@@ -152,7 +152,7 @@ void gausnew(int npt, double s, int mode, double* x, double* w) {
     const std::complex<double> e = std::exp(std::complex<double>(0.0, theta));
     x[j - 1] = s * (e.imag() / e.real());
     w[j - 1] = s * factor * A[npt - j] / (c * c);
-    if (w[j - 1] < 0.0) fatal_message("Wrong weight.");
+    if (w[j - 1] < 0.0) throw Error(ErrorKind::InvalidArgument, "Wrong weight.");
   }
 }
 
@@ -166,7 +166,7 @@ void gausabnew(double* x, double* w, double lower, double upper, double s, int n
   if (lower_inf && upper_inf) {
     // An odd count is refused too: the two half-line rules give only npt - 1 points.
     if (npt > 197 || h % 2 != 0 || npt % 2 != 0)
-      fatal_message("NPT/2 should be even and less than 100.");
+      throw Error(ErrorKind::InvalidArgument, "NPT/2 should be even and less than 100.");
     gausnew(h, s, 1, t, v);
     for (int j = 1; j <= h; ++j) {
       x[j - 1] = -t[h - j];
@@ -179,7 +179,7 @@ void gausabnew(double* x, double* w, double lower, double upper, double s, int n
     return;
   }
 
-  if (npt > 98 || npt % 2 != 0) fatal_message("NPT should be even and less than 100.");
+  if (npt > 98 || npt % 2 != 0) throw Error(ErrorKind::InvalidArgument, "NPT should be even and less than 100.");
 
   if (!lower_inf && !upper_inf) {
     // Legendre rule on [lower, upper], symmetric about the midpoint m

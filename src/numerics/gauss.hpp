@@ -2,15 +2,18 @@
 // Gauss quadrature rules. Arrays are plain pointers to npt values; nodes are
 // stored from index 0 (the first node) on.
 
+#include "model/diagnostics.hpp"
+
 namespace shf {
 
 // nn-point Gauss-Jacobi rule on (-1, 1) from the recurrence coefficients
 // B, C (entries B[j-1], C[j-1] for j = 1 ... nn). Nodes largest first.
 void jacobi(int nn, double* x, double* a, double alf, double bta, const double* B,
             const double* C, double eps, double& csx, double& csa, double& tsx,
-            double& tsa);
+            double& tsa, Warnings* warnings = nullptr);
 
-// npt-point Gauss-Legendre rule (1 <= npt <= 100); mode 0: the positive half,
+// npt-point Gauss-Legendre rule (1 <= npt <= 100; alf = bta = 0, so no
+// warning can arise); mode 0: the positive half,
 // mode 1: mapped onto (0, inf), other modes: onto (-inf, inf).
 void gausnew(int npt, double s, int mode, double* x, double* w);
 

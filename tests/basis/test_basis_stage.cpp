@@ -12,9 +12,10 @@
 #include "basis/kinetic.hpp"
 #include "basis/levels.hpp"
 #include "basis/potential_matrix.hpp"
-#include "driver/set_inirhox.hpp"
+#include "basis/initial_occupations.hpp"
 #include "model/model.hpp"
-#include "driver/threads.hpp"
+#include "model/nuclei.hpp"
+#include "support/errors.hpp"
 #include "support/run_program.hpp"
 
 namespace shf {
@@ -31,9 +32,9 @@ struct BasisStage : ::testing::Test {
   Model model;
 
   void SetUp() override {
-    int A = 0;
-    set_inirhox("72Ge", 7, ndim, occ_p, occ_n, A);
-    model = make_model(find_skyrme_force("SLy4")->p, CoulombMode::On, A);
+    const Nucleus ge = *find_nucleus("72Ge");
+    initial_occupations(ge, 7, ndim, occ_p, occ_n);
+    model = make_model(find_skyrme_force("SLy4")->p, CoulombMode::On, ge.A);
     rho_p = occ_p;
     rho_n = occ_n;
   }
@@ -49,9 +50,9 @@ struct BasisStage : ::testing::Test {
   }
   // One iteration of the stage; returns Ehf + Er.
   double iterate() {
-    updaterho(7, ndim, tk_p, tk_n, v_p, v_n, 0.5, rho_p, rho_n);
+    updaterho(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, 0.5, rho_p, rho_n);
     matrices();
-    splevel(7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
+    splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
     double ehf = 0, er = 0;
     hfenergy(model, ch, ndim, occ_p, occ_n, rho_p, rho_n, tf_p, tf_n, e_p, e_n, ehf);
     rearrange(model, ch, ndim, b, rho_p, rho_n, er);
@@ -94,9 +95,9 @@ double trace(const Array3& d, int k, int n) {
 
 TEST_F(BasisStage, UpdateKeepsEveryTraceAndFillsTheLowestLevels) {
   matrices();
-  splevel(7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
+  splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
   const Array3 old_n = rho_n;
-  updaterho(7, ndim, tk_p, tk_n, v_p, v_n, 0.5, rho_p, rho_n);
+  updaterho(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, 0.5, rho_p, rho_n);
   for (int k = 1; k <= 7; ++k) {
     EXPECT_NEAR(trace(rho_p, k, ndim), trace(occ_p, k, ndim), 1e-13);
     EXPECT_NEAR(trace(rho_n, k, ndim), trace(occ_n, k, ndim), 1e-13);
@@ -114,14 +115,14 @@ TEST_F(BasisStage, UpdateKeepsEveryTraceAndFillsTheLowestLevels) {
 
 TEST_F(BasisStage, OccupationCountRoundsUpBeyondATolerance) {
   matrices();
-  splevel(7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
+  splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
   // s1/2 protons hold two levels; push the trace to 2.0009 and to 2.002.
   for (const auto& [extra, nocc] : std::vector<std::pair<double, int>>{{0.0009, 2}, {0.002, 3}}) {
     Array3 d = occ_p;
     d(3, 3, 1) = extra;
     const Array3 old = d;
     Array3 dn = occ_n;
-    updaterho(7, ndim, tk_p, tk_n, v_p, v_n, 0.5, d, dn);
+    updaterho(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, 0.5, d, dn);
     const double t = 2.0 + extra;
     for (int r = 1; r <= ndim; ++r)
       for (int c = 1; c <= ndim; ++c) {
@@ -136,8 +137,9 @@ TEST_F(BasisStage, ResultsDoNotDependOnTheNumberOfThreads) {
   calcfree(model, ch, ndim, b, tf_p, tf_n);
   matrices();
   const Array3 tk0 = tk_p, v0 = v_n, rp0 = rho_p, rn0 = rho_n;
-  omp_set_num_threads(1);
+  model.threads.max_threads = 1;
   const double e1 = iterate() + iterate();
+  model.threads.max_threads = 0;
   const Array3 tk1 = tk_p, v1 = v_n, rp1 = rho_p, rn1 = rho_n, c1 = c_n;
   tk_p = tk0;
   v_n = v0;
@@ -145,9 +147,8 @@ TEST_F(BasisStage, ResultsDoNotDependOnTheNumberOfThreads) {
   rho_n = rn0;
   matrices();
   omp_set_num_threads(8);
-  set_min_parallel_work(0.0);  // every region on its full team
+  model.threads.min_work = 0.0;  // every region on its full team
   const double e8 = iterate() + iterate();
-  set_min_parallel_work(kParallelWork);
   omp_set_num_threads(omp_get_num_procs());
   EXPECT_EQ(e1, e8);
   EXPECT_TRUE(same_bits(tk1, tk_p));
@@ -157,45 +158,45 @@ TEST_F(BasisStage, ResultsDoNotDependOnTheNumberOfThreads) {
   EXPECT_TRUE(same_bits(c1, c_n));
 }
 
-TEST_F(BasisStage, ANaNInTheHamiltonianStopsTheRun) {
+TEST_F(BasisStage, ANaNInTheHamiltonianIsAnError) {
   matrices();
   v_n(2, 3, 5) = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        splevel(7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
-      },
-      ::testing::ExitedWithCode(1), "^ NaN is detected in splevel +2 +3 +5 +NaN\n$");
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        updaterho(7, ndim, tk_p, tk_n, v_p, v_n, 0.5, rho_p, rho_n);
-      },
-      ::testing::ExitedWithCode(1), "^ NaN is detected in updaterho. +2 +3 +5 +NaN\n$");
+  test::expect_error([&] { splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n); },
+                     ErrorKind::NotANumber, " NaN is detected in splevel +2 +3 +5 +NaN");
+  test::expect_error([&] { updaterho(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, 0.5, rho_p, rho_n); },
+                     ErrorKind::NotANumber, " NaN is detected in updaterho\\. +2 +3 +5 +NaN");
 }
 
-TEST_F(BasisStage, AFailedEigensolverStopsTheRun) {
+TEST_F(BasisStage, AFailedEigensolverIsAnError) {
   // The zero Hamiltonian has no scale: the eigensolver refuses it.
   matrices();
   Array3 z(ndim, ndim, 7);
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        splevel(7, ndim, z, tk_n, z, v_n, e_p, c_p, e_n, c_n);
-      },
-      ::testing::ExitedWithCode(1), "^ NSHOUD is failed in splevel.\n$");
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        updaterho(7, ndim, z, tk_n, z, v_n, 0.5, rho_p, rho_n);
-      },
-      ::testing::ExitedWithCode(1), "^ NSHOUD is failed in updaterho.\n$");
+  test::expect_error([&] { splevel(model.threads, 7, ndim, z, tk_n, z, v_n, e_p, c_p, e_n, c_n); },
+                     ErrorKind::EigensolverFailed, " NSHOUD is failed in splevel\\.");
+  test::expect_error([&] { updaterho(model.threads, 7, ndim, z, tk_n, z, v_n, 0.5, rho_p, rho_n); },
+                     ErrorKind::EigensolverFailed, " NSHOUD is failed in updaterho\\.");
+}
+
+// With several channels failing at once, on any number of threads, the
+// error is the first in (isospin, channel) order.
+TEST_F(BasisStage, SeveralFailingChannelsReportTheFirst) {
+  matrices();
+  v_n(1, 1, 2) = std::numeric_limits<double>::quiet_NaN();
+  v_p(4, 4, 6) = std::numeric_limits<double>::quiet_NaN();
+  v_p(2, 1, 7) = std::numeric_limits<double>::quiet_NaN();
+  omp_set_num_threads(8);
+  for (int threads : {1, 8}) {
+    model.threads = ThreadPolicy{threads, 0.0};
+    test::expect_error([&] { splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n); },
+                       ErrorKind::NotANumber, " NaN is detected in splevel +4 +4 +6 +NaN");
+  }
+  omp_set_num_threads(omp_get_num_procs());
 }
 
 TEST_F(BasisStage, EnergiesOfEdgeSettings) {
   calcfree(model, ch, ndim, b, tf_p, tf_n);
   matrices();
-  splevel(7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
+  splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
   double ehf = 0;
   hfenergy(model, ch, 0, occ_p, occ_n, rho_p, rho_n, tf_p, tf_n, e_p, e_n, ehf);
   EXPECT_EQ(ehf, 0.0);

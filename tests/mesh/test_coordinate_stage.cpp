@@ -11,9 +11,7 @@
 #include "basis/makewf.hpp"
 #include "basis/node_densities.hpp"
 #include "basis/potential_matrix.hpp"
-#include "driver/skyrme_params.hpp"
-#include "driver/stages.hpp"
-#include "driver/threads.hpp"
+#include "engine/stages.hpp"
 #include "mesh/densities_rk.hpp"
 #include "mesh/energies_rk.hpp"
 #include "mesh/fields_rk.hpp"
@@ -35,17 +33,10 @@ bool same_bits(const FArray<R>& a, const FArray<R>& b) {
 class StandardStates : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    Refusal refusal;
-    rs_ = new RunSettings(*parse_command_line({"SLy4", "1", "1", "8", "1.8", "14", "14"}, refusal));
-    model_ = make_model(skyrme_params(rs_->force), CoulombMode::On, 72);
-    a_ = new RunArrays;
-    allocate_run_arrays(8, *a_);
-    OutputFile log;
-    log.open("/tmp/shf_standard_states.log");
-    double ehf = 0, er = 0;
-    oscillator_stage(model_, *rs_, *a_, log, ehf, er);
-    log.close();
-    std::remove("/tmp/shf_standard_states.log");
+    c_ = new Calculation(prepare(Settings{}));
+    run_basis_stage(*c_, nullptr);
+    model_ = c_->result.model;
+    a_ = &c_->arrays;
     allocate_wave_functions(*a_);
     makewf(ch_, 8, 1.8, a_->coef_p, a_->coef_n, 1e-30, 25.0, 5.0, 100, 100, a_->rr.data(), a_->wf_rk);
     for (int k = 1; k <= 7; ++k)
@@ -55,16 +46,18 @@ class StandardStates : public ::testing::Test {
       }
   }
   static void TearDownTestSuite() {
-    delete a_;
-    delete rs_;
+    delete c_;
   }
   void update(Array3& esp, Array5& wf, bool tabulate = true) {
-    updatewf(model_, ch_, 8, a_->occ_p, a_->occ_n, 1e-30, 25.0, 5.0, 100, 100, 1e-8, a_->rr.data(), 0.2, esp, wf, tabulate);
+    Warnings warnings;
+    updatewf(model_, ch_, 8, a_->occ_p, a_->occ_n, 1e-30, 25.0, 5.0, 100, 100, 1e-8, a_->rr.data(), 0.2, esp, wf,
+             warnings, tabulate);
+    EXPECT_TRUE(warnings.empty());
   }
 
   static inline ChannelTable ch_ = standard_channels();
   static inline Model model_;
-  static inline RunSettings* rs_ = nullptr;
+  static inline Calculation* c_ = nullptr;
   static inline RunArrays* a_ = nullptr;
 };
 
@@ -82,12 +75,12 @@ TEST_F(StandardStates, TabulatedUpdateEqualsTheLiteralOneBitForBit) {
 TEST_F(StandardStates, UpdateDoesNotDependOnTheNumberOfThreads) {
   Array3 esp1 = a_->esp_rk, esp8 = a_->esp_rk;
   Array5 wf1 = a_->wf_rk, wf8 = a_->wf_rk;
-  omp_set_num_threads(1);
+  model_.threads = ThreadPolicy{1, 0.0};
   update(esp1, wf1);
   omp_set_num_threads(8);
-  set_min_parallel_work(0.0);
+  model_.threads = ThreadPolicy{8, 0.0};
   update(esp8, wf8);
-  set_min_parallel_work(kParallelWork);
+  model_.threads = ThreadPolicy{};
   omp_set_num_threads(omp_get_num_procs());
   EXPECT_TRUE(same_bits(esp1, esp8));
   EXPECT_TRUE(same_bits(wf1, wf8));
@@ -156,10 +149,12 @@ TEST_F(StandardStates, MeshDensityTableHoldsTheMeshPointValues) {
   MeshWaves wt = w;
   wt.table = &table;
   double e1, e2, r1, r2;
-  hfenergy_rk(w, esp, e1);
-  hfenergy_rk(wt, esp, e2);
-  rearrange_rk(w, r1);
-  rearrange_rk(wt, r2);
+  Warnings warnings;
+  hfenergy_rk(w, esp, e1, warnings);
+  hfenergy_rk(wt, esp, e2, warnings);
+  rearrange_rk(w, r1, warnings);
+  rearrange_rk(wt, r2, warnings);
+  EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(e1, e2);
   EXPECT_EQ(r1, r2);
 }
@@ -168,7 +163,7 @@ TEST_F(StandardStates, TabulatedBasisRoutinesEqualTheLiteralOnes) {
   BasisNodes nodes;
   nodes.build(ch_, 8, 1.8);
   NodeDensities dens;
-  dens.fill(ch_, nodes, a_->rhomat_p, a_->rhomat_n);
+  dens.fill(model_.threads, ch_, nodes, a_->rhomat_p, a_->rhomat_n);
   for (int i = 0; i < 96; ++i) {
     LocalDensities d;
     local_densities(ch_, nodes.points[i], a_->rhomat_p, a_->rhomat_n, d);

@@ -10,6 +10,7 @@
 #include "basis/densities.hpp"
 #include "basis/makewf.hpp"
 #include "mesh/densities_rk.hpp"
+#include "support/errors.hpp"
 
 namespace shf {
 namespace {
@@ -197,12 +198,8 @@ TEST(DensitiesRk, LastPointAcceptedBeyondFatal) {
     d.rk(w, last, p, n, t);
     EXPECT_TRUE(same_bits(p, sp) && same_bits(n, sn) && same_bits(t, st)) << d.name;
     const double beyond = std::nextafter(last, 100.0);
-    EXPECT_EXIT(
-        {
-          dup2(2, 1);
-          d.rk(w, beyond, p, n, t);
-        },
-        ::testing::ExitedWithCode(1), std::string(" Input r is bigger than rr\\(nr\\) ") + d.message);
+    test::expect_error([&] { d.rk(w, beyond, p, n, t); }, ErrorKind::OutsideMesh,
+                       std::string(" Input r is bigger than rr\\(nr\\) ") + d.message);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "model/model.hpp"
 #include "mesh/densities_rk.hpp"
 #include "mesh/fields_rk.hpp"
+#include "support/errors.hpp"
 
 namespace shf {
 namespace {
@@ -220,27 +221,21 @@ TEST_F(FieldsRk, FieldsForOneIsospin) {
   }
   double U, W, f, fpr;
   for (int ii : {0, 3}) {
-    EXPECT_EXIT(
-        {
-          dup2(2, 1);
-          mesh_fields_at(w, s.src, ii, 1.0, U, W, f, fpr);
-        },
-        ::testing::ExitedWithCode(1), " Wrong ii in alphabeta\\.");
+    test::expect_error([&] { mesh_fields_at(w, s.src, ii, 1.0, U, W, f, fpr); }, ErrorKind::InvalidArgument,
+                       " Wrong ii in alphabeta\\.");
   }
 }
 
-// Beyond the mesh the first density routine called stops the run.
-TEST_F(FieldsRk, BeyondMeshStopsInFirstDensity) {
+// Beyond the mesh the first density routine called is the error.
+TEST_F(FieldsRk, BeyondMeshFailsInFirstDensity) {
   const MeshSetup& s = setup();
   const MeshWaves w = s.waves(model_);
   const double r = 25.5;
   double a, b, c;
-  EXPECT_EXIT({ dup2(2, 1); potential_u_rk(w, s.src, r, a, b, c); }, ::testing::ExitedWithCode(1),
-              "in density_rho_RK\\.");
-  EXPECT_EXIT({ dup2(2, 1); potential_w_rk(w, r, a, b); }, ::testing::ExitedWithCode(1),
-              "in density_ddrrho_RK\\.");
-  EXPECT_EXIT({ dup2(2, 1); mstar_rk(w, r, a, b); }, ::testing::ExitedWithCode(1),
-              "in density_rho_RK\\.");
+  test::expect_error([&] { potential_u_rk(w, s.src, r, a, b, c); }, ErrorKind::OutsideMesh,
+                     ".* in density_rho_RK\\.");
+  test::expect_error([&] { potential_w_rk(w, r, a, b); }, ErrorKind::OutsideMesh, ".* in density_ddrrho_RK\\.");
+  test::expect_error([&] { mstar_rk(w, r, a, b); }, ErrorKind::OutsideMesh, ".* in density_rho_RK\\.");
 }
 
 }  // namespace

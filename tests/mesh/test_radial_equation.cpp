@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "mesh/radial_equation.hpp"
+#include "format/messages.hpp"
+#include "support/errors.hpp"
 
 namespace shf {
 namespace {
@@ -105,18 +107,14 @@ TEST(RadialEquation, OriginDividesByTinyRadiusButFieldsAtZero) {
   EXPECT_TRUE(std::isfinite(alpha));
 }
 
-TEST(RadialEquationDeathTest, WrongIsospin) {
+TEST(RadialEquation, WrongIsospin) {
   DummyMesh m;
   FnSource src = constant_fields(0.0, 0.0, 1.0, 0.0);
   for (int ii : {0, 3}) {
     RkContext ctx{m.w, m.c, ii, 1, 0.0, &src};
-    EXPECT_EXIT(
-        {
-          dup2(2, 1);
-          double ab[2];
-          alphabeta(ctx, 1.0, ab[0], ab[1]);
-        },
-        ::testing::ExitedWithCode(1), "^ Wrong ii in alphabeta\\.\n$");
+    double ab[2];
+    test::expect_error([&] { alphabeta(ctx, 1.0, ab[0], ab[1]); }, ErrorKind::InvalidArgument,
+                       " Wrong ii in alphabeta\\.");
   }
 }
 
@@ -213,17 +211,15 @@ TEST(RungeKutta, AccumulatedAbscissaeAndExactEndPoint) {
 TEST(RungeKutta, InsignificantStepWarnsAndContinues) {
   DummyMesh m;
   FnSource src = constant_fields(0.0, 0.0, 1.0, 0.0);
-  RkContext ctx{m.w, m.c, 1, 1, 0.0, &src};
+  Warnings warnings;
+  RkContext ctx{m.w, m.c, 1, 1, 0.0, &src, &warnings};
   const double x1 = 1e17, x2 = 1e17 + 64.0;  // step 0.64 < half the spacing 16
   const int nstep = 100;
   std::vector<double> xx(nstep + 1), y(3 * (nstep + 1));
   const double v0[2] = {1.0, 0.0};
-  ::testing::internal::CaptureStdout();
   rkdumb(ctx, x1, x2, nstep, v0, derivs, xx.data(), y.data());
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  std::string expected;
-  for (int k = 0; k < nstep; ++k) expected += " stepsize not significant in rkdumb\n";
-  EXPECT_EQ(out, expected);
+  ASSERT_EQ(warnings.size(), static_cast<std::size_t>(nstep));
+  for (const MessageLine& line : warnings) EXPECT_EQ(fmt::message_text(line), " stepsize not significant in rkdumb");
   EXPECT_EQ(xx[nstep], x1);
   EXPECT_EQ(src.radii.back(), x2);
 }

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "model/model.hpp"
-#include "driver/skyrme_params.hpp"
 #include "mesh/densities_rk.hpp"
 #include "mesh/fields_rk.hpp"
 #include "mesh/shooting.hpp"
 #include "numerics/gauss.hpp"
+#include "support/errors.hpp"
 
 namespace shf {
 namespace {
@@ -367,17 +367,13 @@ TEST(Shooting, StepAppliedEvenWhenFirstEvaluationConverged) {
 
 // With f(r_m) = 1e-200 the Newton steps are too small to move the fields,
 // so F keeps its first value through all passes.
-TEST(ShootingDeathTest, NonConvergence) {
+TEST(Shooting, NonConvergence) {
   ScriptedSetup st;
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        st.run_newton(-312.0, 1e-200, 1e-8);  // F about 50
-      },
-      ::testing::ExitedWithCode(1), "^ Newton does not converge\\.\n$");
+  test::expect_error([&] { st.run_newton(-312.0, 1e-200, 1e-8); },  // F about 50
+                     ErrorKind::NoConvergence, " Newton does not converge\\.");
 }
 
-TEST(ShootingDeathTest, MatchingFunctionOfExactly100IsNotAFailure) {
+TEST(Shooting, MatchingFunctionOfExactly100IsNotAFailure) {
   ScriptedSetup st;
   double F, dFdE;
   std::vector<double> xx, y;
@@ -403,34 +399,25 @@ TEST(ShootingDeathTest, MatchingFunctionOfExactly100IsNotAFailure) {
     hi = std::nextafter(hi, 1e9);
   }
   if (!found) GTEST_SKIP() << "no field value gives F = 100 exactly";
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        st.run_newton(a, 1e-200, 1e-8);
-      },
-      ::testing::ExitedWithCode(1), "^ Newton does not converge\\.\n$");
+  test::expect_error([&] { st.run_newton(a, 1e-200, 1e-8); }, ErrorKind::NoConvergence,
+                     " Newton does not converge\\.");
 }
 
-TEST(ShootingDeathTest, FailedIntegration) {
+TEST(Shooting, FailedIntegration) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case { double a; const char* regex; };
   const Case cases[] = {
-      {-912.0, "^ Runge-Kutta seems to fail\\. Change input or RK conditions\\.\n"
-               " +2 +0\\.0+ +150\\.[0-9]+ *\n$"},
-      {std::nan(""), "^ Runge-Kutta seems to fail\\. Change input or RK conditions\\.\n"
-                     " +2 +0\\.0+ +NaN\n$"},
-      {inf, "^ Runge-Kutta seems to fail\\. Change input or RK conditions\\.\n"
-            " +2 +0\\.0+ +-Inf[a-z]*\n$"},
+      {-912.0, " Runge-Kutta seems to fail\\. Change input or RK conditions\\.\n"
+               " +2 +0\\.0+ +150\\.[0-9]+ *"},
+      {std::nan(""), " Runge-Kutta seems to fail\\. Change input or RK conditions\\.\n"
+                     " +2 +0\\.0+ +NaN *"},
+      {inf, " Runge-Kutta seems to fail\\. Change input or RK conditions\\.\n"
+            " +2 +0\\.0+ +-Inf[a-z]* *"},
   };
   ScriptedSetup st;
   for (const Case& c : cases) {
-    EXPECT_EXIT(
-        {
-          dup2(2, 1);
-          st.run_newton(c.a, 1.0, 1e-8);
-        },
-        ::testing::ExitedWithCode(1), c.regex)
-        << "a = " << c.a;
+    SCOPED_TRACE(c.a);
+    test::expect_error([&] { st.run_newton(c.a, 1.0, 1e-8); }, ErrorKind::IntegrationFailed, c.regex);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "numerics/gamma.hpp"
+#include "support/errors.hpp"
 
 namespace {
 
@@ -76,22 +77,21 @@ TEST(GammaFlgama, CarriesTheSinglePrecisionOffset) {
 
 TEST(GammaFlgama, NegativeGammaIsReportedAndGivesZero) {
   // Gamma(-0.5) < 0: one message line, the value 0, and the run goes on.
-  testing::internal::CaptureStdout();
-  const double v = flgama(-0.5);
-  const std::string out = testing::internal::GetCapturedStdout();
+  shf::Warnings warnings;
+  const double v = flgama(-0.5, &warnings);
   EXPECT_EQ(v, 0.0);
-  EXPECT_EQ(out, " P IS NEGATIVE in FLGAMA -0.50000000000000000     \n");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(shf::fmt::message_text(warnings[0]), " P IS NEGATIVE in FLGAMA -0.50000000000000000     ");
+  EXPECT_EQ(flgama(-0.5), 0.0);  // without a place for warnings
 }
 
-TEST(GammaDeathTest, InvalidArgumentsStopTheRun) {
-  EXPECT_EXIT((dup2(2, 1), factrial(-1)), ::testing::ExitedWithCode(1),
-              "^ Negative input in Factrial\\. n= {10}-1\n$");
-  EXPECT_EXIT((dup2(2, 1), intgamma(0)), ::testing::ExitedWithCode(1),
-              "^ Negative or zero input in IntGamma\\. n= {11}0\n$");
-  EXPECT_EXIT((dup2(2, 1), intgamma(-3)), ::testing::ExitedWithCode(1),
-              "^ Negative or zero input in IntGamma\\. n= {10}-3\n$");
-  EXPECT_EXIT((dup2(2, 1), halfintgamma(-2)), ::testing::ExitedWithCode(1),
-              "^ Negative input in HalfIntGamma\\. n= {10}-2\n$");
+TEST(Gamma, InvalidArgumentsAreErrors) {
+  using shf::ErrorKind;
+  using shf::test::expect_error;
+  expect_error([] { factrial(-1); }, ErrorKind::InvalidArgument, " Negative input in Factrial\\. n= {10}-1");
+  expect_error([] { intgamma(0); }, ErrorKind::InvalidArgument, " Negative or zero input in IntGamma\\. n= {11}0");
+  expect_error([] { intgamma(-3); }, ErrorKind::InvalidArgument, " Negative or zero input in IntGamma\\. n= {10}-3");
+  expect_error([] { halfintgamma(-2); }, ErrorKind::InvalidArgument, " Negative input in HalfIntGamma\\. n= {10}-2");
 }
 
 }  // namespace

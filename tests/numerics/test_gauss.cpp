@@ -10,6 +10,7 @@
 #include "numerics/gamma.hpp"
 #include "numerics/gauss.hpp"
 #include "numerics/standard_rule.hpp"
+#include "support/errors.hpp"
 
 namespace {
 
@@ -220,28 +221,24 @@ TEST(GaussMain, SumsInOrderAndZeroForNoPoints) {
   EXPECT_EQ(result, 7.5);
 }
 
-TEST(GaussDeathTest, PointCountsAndWeightsAreChecked) {
+TEST(Gauss, PointCountsAndWeightsAreChecked) {
   double x[200], w[200];
-  const char* kFinite = "^ NPT should be even and less than 100\\.\n$";
-  const char* kInfinite = "^ NPT/2 should be even and less than 100\\.\n$";
-  EXPECT_EXIT((dup2(2, 1), gausabnew(x, w, 0.0, 25.0, 1.0, 100)), ::testing::ExitedWithCode(1),
-              kFinite);
-  EXPECT_EXIT((dup2(2, 1), gausabnew(x, w, 0.0, 25.0, 1.0, 95)), ::testing::ExitedWithCode(1),
-              kFinite);
-  EXPECT_EXIT((dup2(2, 1), gausabnew(x, w, 0.0, 1e20, 1.0, 7)), ::testing::ExitedWithCode(1),
-              kFinite);
-  EXPECT_EXIT((dup2(2, 1), gausabnew(x, w, -1e20, 0.0, 1.0, 100)), ::testing::ExitedWithCode(1),
-              kFinite);
-  EXPECT_EXIT((dup2(2, 1), gausabnew(x, w, -1e20, 1e20, 1.0, 6)), ::testing::ExitedWithCode(1),
-              kInfinite);
-  EXPECT_EXIT((dup2(2, 1), gausabnew(x, w, -1e20, 1e20, 1.0, 198)), ::testing::ExitedWithCode(1),
-              kInfinite);
-  // Odd counts with an even half are refused as well (9: h = 4).
-  EXPECT_EXIT((dup2(2, 1), gausabnew(x, w, -1e20, 1e20, 1.0, 9)), ::testing::ExitedWithCode(1),
-              kInfinite);
+  const char* kFinite = " NPT should be even and less than 100\\.";
+  const char* kInfinite = " NPT/2 should be even and less than 100\\.";
+  struct Case {
+    double lower, upper;
+    int npt;
+    const char* message;
+  };
+  for (const Case& c : {Case{0.0, 25.0, 100, kFinite}, Case{0.0, 25.0, 95, kFinite}, Case{0.0, 1e20, 7, kFinite},
+                        Case{-1e20, 0.0, 100, kFinite}, Case{-1e20, 1e20, 6, kInfinite},
+                        Case{-1e20, 1e20, 198, kInfinite},
+                        // Odd counts with an even half are refused as well (9: h = 4).
+                        Case{-1e20, 1e20, 9, kInfinite}})
+    shf::test::expect_error([&] { gausabnew(x, w, c.lower, c.upper, 1.0, c.npt); }, shf::ErrorKind::InvalidArgument,
+                       c.message);
   // A negative scale makes negative weights.
-  EXPECT_EXIT((dup2(2, 1), gausnew(8, -1.0, 1, x, w)), ::testing::ExitedWithCode(1),
-              "^ Wrong weight\\.\n$");
+  shf::test::expect_error([&] { gausnew(8, -1.0, 1, x, w); }, shf::ErrorKind::InvalidArgument, " Wrong weight\\.");
 }
 
 }  // namespace

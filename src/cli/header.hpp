@@ -1,0 +1,20 @@
+#pragma once
+// The result-file header: settings of the run and of each stage.
+#include <string>
+#include <vector>
+
+#include "model/model.hpp"
+#include "cli/command_line.hpp"
+
+namespace shf::cli {
+
+inline constexpr const char* kLogHeader = "#           Ehf              Er               Etot";
+
+// Lines 1 to 14: nucleus, masses, force parameters, Coulomb switches.
+std::vector<std::string> header_run_lines(const RunSettings& rs, const Model& model);
+// Lines 15 to 18: the oscillator-basis stage.
+std::vector<std::string> header_oscillator_lines(const RunSettings& rs);
+// Lines 19 to 24: the coordinate-space stage.
+std::vector<std::string> header_coordinate_lines(int m);
+
+}  // namespace shf::cli

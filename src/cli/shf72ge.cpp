@@ -1,0 +1,144 @@
+#include "cli/shf72ge.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.hpp"
+#include "cli/header.hpp"
+#include "cli/output_file.hpp"
+#include "cli/result_tables.hpp"
+#include "cli/run_log.hpp"
+#include "cli/streams.hpp"
+#include "cli/threads.hpp"
+#include "engine/engine.hpp"
+#include "format/messages.hpp"
+
+namespace shf::cli {
+
+namespace {
+
+// Streams the run into the result file, the log and standard output as the
+// engine reports it: stage headings and progress lines, one log line per
+// iteration, warnings as they arise.
+class ProgramOutput final : public Observer {
+ public:
+  ProgramOutput(const RunSettings& rs, Streams& streams, OutputFile& result, OutputFile& log)
+      : rs_(rs), streams_(streams), result_(result), log_(log) {}
+
+  void stage_started(Stage stage) override {
+    if (stage == Stage::Basis) {
+      streams_.line(timestamp("HOWF basis expansion start"));
+      for (const std::string& line : header_oscillator_lines(rs_)) result_.line(line);
+    } else {
+      streams_.line(timestamp("RungeKutta integrate start"));
+      for (const std::string& line : header_coordinate_lines(rs_.m)) result_.line(line);
+      log_.line("");
+    }
+  }
+  void iteration_done(Stage, int iteration, const IterationEnergies& e) override {
+    write_log(log_, iteration, e.ehf, e.er);
+  }
+  void warning(const MessageLine& line) override { streams_.line(fmt::message_text(line)); }
+
+ private:
+  const RunSettings& rs_;
+  Streams& streams_;
+  OutputFile& result_;
+  OutputFile& log_;
+};
+
+Settings engine_settings(const RunSettings& rs) {
+  Settings s;
+  s.nucleus = "72Ge";
+  s.force = rs.force;
+  s.coulomb = rs.coulomb != 1 ? CoulombMode::Off : rs.exchange == 1 ? CoulombMode::On : CoulombMode::Direct;
+  s.ndim = rs.ndim;
+  s.b = rs.b;
+  s.basis_iterations = rs.n;
+  s.mesh_iterations = rs.m < 1 ? 0 : rs.m;
+  return s;
+}
+
+// The run from the checked command line to the closed files. A stop of the
+// calculation or of the output throws.
+int run(const RunSettings& rs, Streams& streams) {
+  const SkyrmeForce* force = find_skyrme_force(rs.force);
+  if (force == nullptr) throw Stop{{" Wrong input in subr_skyrme_params."}, kExitUsage};
+  if (const std::string message = start_threads(); !message.empty()) streams.line(" " + message);
+  const Settings settings = engine_settings(rs);
+  const Model header_model = make_model(force->p, settings.coulomb, 72);
+
+  OutputFile result, log;
+  result.open(rs.result_file);
+  log.open(rs.log_file);
+  for (const std::string& line : header_run_lines(rs, header_model)) result.line(line);
+  log.line(kLogHeader);
+
+  ProgramOutput output(rs, streams, result, log);
+  const Result res = shf::run(settings, &output);
+
+  const int iso_levels = res.ndim;
+  const auto esp = [&](int i, int k, int iso) { return res.energies(i, k, iso); };
+  for (const std::string& line :
+       level_and_energy_lines(iso_levels, res.channels.nlj, esp, res.ehf, res.er, res.nucleus.A))
+    result.line(line);
+  streams.line(timestamp("Write densities etc. start"));
+  for (const RadialRow& row : res.radial) result.line(radial_row_line(row.r, row));
+  result.close();
+  // The log is complete too; close it (checked) before reporting the end.
+  log.close();
+  streams.line(timestamp("----Normal termination.----"));
+  return 0;
+}
+
+// Standard output carries the progress lines; a run whose lines could not
+// all be written does not end with success.
+int finish(Streams& streams, int status) {
+  if (streams.standard_output_failed()) {
+    streams.report_lost_standard_output();
+    return status == 0 ? kExitFatal : status;
+  }
+  return status;
+}
+
+}  // namespace
+
+int main_72ge(int argc, char** argv) {
+  // A closed pipe on standard output is a failed write, and so is a write
+  // beyond the file-size limit (EFBIG, reported with the file's name): not
+  // signals that end the process without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  Streams streams;
+  // No file of the run may become descriptor 0, 1 or 2.
+  if (!streams.open_closed_standard_streams()) {
+    std::fputs("Cannot open /dev/null in place of a closed standard stream\n", stderr);
+    return kExitFatal;
+  }
+  Stop stop;
+  try {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    Refusal refusal;
+    const auto settings = parse_command_line(args, refusal);
+    if (!settings) {
+      for (const std::string& line : refusal.stdout_lines) streams.stop_line(line);
+      return finish(streams, refusal.status);
+    }
+    return finish(streams, run(*settings, streams));
+  } catch (const Stop& s) {
+    stop = s;
+  } catch (const Error& e) {
+    stop = Stop{fmt::message_text(e.lines()), kExitFatal};
+  } catch (const AllocationFailure& e) {
+    stop = Stop{fmt::message_text(allocation_error(e.bytes).lines()), kExitFatal};
+  } catch (const std::bad_alloc&) {
+    stop = Stop{fmt::message_text(allocation_error(0).lines()), kExitFatal};
+  }
+  for (const std::string& line : stop.lines) streams.stop_line(line);
+  return finish(streams, stop.status);
+}
+
+}  // namespace shf::cli

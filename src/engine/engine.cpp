@@ -1,0 +1,259 @@
+#include "engine/engine.hpp"
+
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "basis/basis_nodes.hpp"
+#include "basis/densities.hpp"
+#include "basis/energies.hpp"
+#include "basis/fields.hpp"
+#include "basis/initial_occupations.hpp"
+#include "basis/kinetic.hpp"
+#include "basis/levels.hpp"
+#include "basis/makewf.hpp"
+#include "basis/node_densities.hpp"
+#include "basis/potential_matrix.hpp"
+#include "engine/run_arrays.hpp"
+#include "engine/stages.hpp"
+#include "mesh/densities_rk.hpp"
+#include "mesh/energies_rk.hpp"
+#include "mesh/fields_rk.hpp"
+#include "mesh/updatewf.hpp"
+#include "numerics/gauss.hpp"
+
+namespace shf {
+
+namespace {
+
+// Rows of the radial table: r = 0, 0.1, ..., 17 fm.
+constexpr int kRadialRows = 171;
+
+// Hands warnings to the observer as they arise, in order.
+void report(Observer* observer, Warnings& warnings) {
+  if (observer != nullptr)
+    for (const MessageLine& line : warnings) observer->warning(line);
+  warnings.clear();
+}
+
+// Oscillator-basis stage: the starting occupations, then n iterations of
+// update, matrices, levels and energies.
+void basis_stage(const Settings& s, const Model& model, const Nucleus& nucleus, const ChannelTable& ch, RunArrays& a,
+                 Result& res, Observer* observer) {
+  const int ndim = s.ndim;
+  const double b = s.b;
+  const ThreadPolicy& threads = model.threads;
+  initial_occupations(nucleus, ch.nlj, ndim, a.occ_p, a.occ_n);
+  a.rhomat_p = a.occ_p;
+  a.rhomat_n = a.occ_n;
+  // The rule and the radial functions at its nodes, evaluated once for the run.
+  BasisNodes nodes;
+  nodes.build(ch, ndim, b);
+  calcfree(model, ch, ndim, b, a.tfree_p, a.tfree_n, &nodes);
+  // The densities at the nodes, once for each new pair of density matrices.
+  NodeDensities dens;
+  dens.fill(threads, ch, nodes, a.rhomat_p, a.rhomat_n);
+  calckine(model, ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes, &dens);
+  calcvmat(model, ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes, &dens);
+
+  for (int iter = 1; iter <= s.basis_iterations; ++iter) {
+    updaterho(threads, ch.nlj, ndim, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, s.basis_mixing, a.rhomat_p,
+              a.rhomat_n);
+    dens.fill(threads, ch, nodes, a.rhomat_p, a.rhomat_n);
+    calckine(model, ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes, &dens);
+    calcvmat(model, ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes, &dens);
+    splevel(threads, ch.nlj, ndim, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, a.esp_p, a.coef_p, a.esp_n, a.coef_n);
+    IterationEnergies e;
+    hfenergy(model, ch, ndim, a.occ_p, a.occ_n, a.rhomat_p, a.rhomat_n, a.tfree_p, a.tfree_n, a.esp_p, a.esp_n,
+             e.ehf);
+    rearrange(model, ch, ndim, b, a.rhomat_p, a.rhomat_n, e.er, &nodes, &dens);
+    res.basis_history.push_back(e);
+    res.ehf = e.ehf;
+    res.er = e.er;
+    if (observer != nullptr) observer->iteration_done(Stage::Basis, iter, e);
+  }
+}
+
+// Levels and radial table from the oscillator-basis stage.
+void basis_tables(const Settings& s, const Model& model, const ChannelTable& ch, RunArrays& a, Result& res) {
+  const int ndim = s.ndim;
+  const double b = s.b;
+  for (int k = 1; k <= ch.nlj; ++k)
+    for (int i = 1; i <= ndim; ++i) {
+      res.energies(i, k, 1) = a.esp_p(i, k);
+      res.energies(i, k, 2) = a.esp_n(i, k);
+    }
+  gausabnew(a.xg.data(), a.wg.data(), 0.0, 25.0, 1.0, kGaussPoints);
+  for (int i = 1; i <= kGaussPoints; ++i) {
+    double rn = 0, rt = 0;
+    density_rho(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.xg(i), a.rhop_g(i), rn, rt);
+  }
+  for (int i = 0; i < kRadialRows; ++i) {
+    const double r = i * 0.1;
+    RadialRow& row = res.radial[i];
+    row.r = r;
+    // The radial functions at r once for the whole row (the same values the
+    // routines would evaluate on each call).
+    BasisPoint pt;
+    pt.fill(ch, ndim, b, r);
+    density_rho(ch, pt, a.rhomat_p, a.rhomat_n, row.rho_p, row.rho_n, row.rho);
+    potential_u(model, ch, pt, a.rhomat_p, a.rhomat_n, kGaussPoints, a.xg.data(), a.wg.data(), a.rhop_g.data(),
+                row.up_c, row.un, row.up);
+    potential_w(model, ch, pt, a.rhomat_p, a.rhomat_n, row.wp, row.wn);
+    mstar(model, ch, pt, a.rhomat_p, a.rhomat_n, row.mp, row.mn);
+  }
+}
+
+// Coordinate-space stage: the basis levels on the mesh, then m iterations of
+// shooting. Returns the upper end of the integrals.
+double mesh_stage(const Settings& s, const Model& model, const ChannelTable& ch, RunArrays& a, Result& res,
+                  Observer* observer) {
+  const int ndim = s.ndim;
+  const MeshGeometry& g = s.mesh;
+  makewf(ch, ndim, s.b, a.coef_p, a.coef_n, g.inner, g.outer, g.match, g.steps_inside, g.steps_outside, a.rr.data(),
+         a.wf_rk);
+  for (int k = 1; k <= ch.nlj; ++k) {
+    for (int i = 1; i <= ndim; ++i) {
+      a.esp_rk(i, k, 1) = a.esp_p(i, k);
+      a.esp_rk(i, k, 2) = a.esp_n(i, k);
+    }
+  }
+  // The energies read the mesh-point densities of the updated wave functions
+  // from a table (the same values the mesh-point routines return); the
+  // table serves the next update as well, which starts from the same wave
+  // functions.
+  const int nr = g.steps_inside + g.steps_outside + 1;
+  MeshDensityTable densities;
+  MeshWaves w{ch, ndim, a.occ_p, a.occ_n, nr, a.rr.data(), a.wf_rk, &densities, &model};
+  fill_mesh_density_table(w, densities);
+  Warnings warnings;
+  for (int iter = 1; iter <= s.mesh_iterations; ++iter) {
+    updatewf(model, ch, ndim, a.occ_p, a.occ_n, g.inner, g.outer, g.match, g.steps_inside, g.steps_outside,
+             g.residual, a.rr.data(), s.mesh_mixing, a.esp_rk, a.wf_rk, warnings, true, &densities);
+    report(observer, warnings);
+    fill_mesh_density_table(w, densities);
+    IterationEnergies e;
+    hfenergy_rk(w, a.esp_rk, e.ehf, warnings);
+    report(observer, warnings);
+    rearrange_rk(w, e.er, warnings);
+    report(observer, warnings);
+    res.mesh_history.push_back(e);
+    res.ehf = e.ehf;
+    res.er = e.er;
+    if (observer != nullptr) observer->iteration_done(Stage::Mesh, iter, e);
+  }
+  const double last = a.rr(nr);
+  if (last < g.outer && observer != nullptr)
+    observer->warning(MessageLine::plain("Upper-end of integration is adjusted main."));
+  return std::min(g.outer, last);
+}
+
+// Levels and radial table from the coordinate-space stage.
+void mesh_tables(const Settings& s, const Model& model, const ChannelTable& ch, RunArrays& a, Result& res) {
+  const int nr = s.mesh.steps_inside + s.mesh.steps_outside + 1;
+  for (std::size_t k = 0; k < a.esp_rk.size(); ++k) res.energies.data()[k] = a.esp_rk.data()[k];
+  MeshDensityTable densities;
+  MeshWaves w{ch, s.ndim, a.occ_p, a.occ_n, nr, a.rr.data(), a.wf_rk, nullptr, &model};
+  fill_mesh_density_table(w, densities);
+  w.table = &densities;
+  gausabnew(a.xg.data(), a.wg.data(), 0.0, res.upper, 1.0, kGaussPoints);
+  for (int i = 1; i <= kGaussPoints; ++i) {
+    double rn = 0, rt = 0;
+    density_rho_rk(w, a.xg(i), a.rhop_g(i), rn, rt);
+  }
+  const CoulombSource c{kGaussPoints, a.xg.data(), a.wg.data(), a.rhop_g.data()};
+  for (int i = 0; i < kRadialRows; ++i) {
+    const double r = i * 0.1;
+    RadialRow& row = res.radial[i];
+    row.r = r;
+    density_rho_rk(w, r, row.rho_p, row.rho_n, row.rho);
+    potential_u_rk(w, c, r, row.up_c, row.un, row.up);
+    potential_w_rk(w, r, row.wp, row.wn);
+    mstar_rk(w, r, row.mp, row.mn);
+  }
+}
+
+}  // namespace
+
+std::string settings_problem(const Settings& s) {
+  if (s.ndim < 1) return "ndim must be at least 1";
+  if (s.basis_iterations < 1) return "the basis iterations must be at least 1";
+  if (s.mesh_iterations < 0) return "the mesh iterations must not be negative";
+  if (!(s.basis_mixing > 0.0 && s.basis_mixing <= 1.0)) return "the basis mixing must lie in (0, 1]";
+  if (!(s.mesh_mixing > 0.0 && s.mesh_mixing <= 1.0)) return "the mesh mixing must lie in (0, 1]";
+  const MeshGeometry& g = s.mesh;
+  if (g.steps_inside < 1 || g.steps_outside < 1) return "the mesh needs at least one step on each side";
+  if (!(g.inner < g.match && g.match < g.outer)) return "the mesh needs inner < match < outer";
+  if (!(g.residual > 0.0)) return "the residual must be positive";
+  if (s.threads < 0) return "threads must not be negative";
+  return {};
+}
+
+Calculation prepare(const Settings& s) {
+  const std::string problem = settings_problem(s);
+  if (!problem.empty()) throw Error(ErrorKind::InvalidSettings, problem);
+  const SkyrmeForce* force = find_skyrme_force(s.force);
+  if (force == nullptr) throw Error(ErrorKind::UnknownForce, "Wrong input in subr_skyrme_params.");
+  std::optional<Nucleus> nucleus = find_nucleus(s.nucleus);
+  if (!nucleus) throw Error(ErrorKind::UnknownNucleus, "Wrong input in set_IniRhox.");
+  Calculation c;
+  c.settings = s;
+  Result& res = c.result;
+  res.settings = s;
+  res.nucleus = std::move(*nucleus);
+  res.channels = standard_channels();
+  res.ndim = s.ndim;
+  res.model = make_model(force->p, s.coulomb, res.nucleus.A);
+  res.model.threads.max_threads = s.threads;
+  res.model.threads.min_work = s.min_parallel_work;
+  return c;
+}
+
+void run_basis_stage(Calculation& c, Observer* observer) {
+  const Settings& s = c.settings;
+  Result& res = c.result;
+  const ChannelTable& ch = res.channels;
+  if (observer != nullptr) observer->stage_started(Stage::Basis);
+  allocate_run_arrays(s.ndim, ch.nlj, s.mesh.steps_inside + s.mesh.steps_outside + 1, c.arrays);
+  res.energies = Array3(s.ndim, ch.nlj, 2);
+  res.occupations = Array3(s.ndim, ch.nlj, 2);
+  res.radial.resize(kRadialRows);
+  res.last_stage = Stage::Basis;
+  basis_stage(s, res.model, res.nucleus, ch, c.arrays, res, observer);
+  for (int k = 1; k <= ch.nlj; ++k)
+    for (int i = 1; i <= s.ndim; ++i) {
+      res.occupations(i, k, 1) = c.arrays.occ_p(i, i, k);
+      res.occupations(i, k, 2) = c.arrays.occ_n(i, i, k);
+    }
+}
+
+void run_mesh_stage(Calculation& c, Observer* observer) {
+  if (observer != nullptr) observer->stage_started(Stage::Mesh);
+  allocate_wave_functions(c.arrays);
+  c.result.last_stage = Stage::Mesh;
+  c.result.upper = mesh_stage(c.settings, c.result.model, c.result.channels, c.arrays, c.result, observer);
+}
+
+void fill_result_tables(Calculation& c) {
+  if (c.result.last_stage == Stage::Basis)
+    basis_tables(c.settings, c.result.model, c.result.channels, c.arrays, c.result);
+  else
+    mesh_tables(c.settings, c.result.model, c.result.channels, c.arrays, c.result);
+}
+
+Result run(const Settings& settings, Observer* observer) {
+  try {
+    Calculation c = prepare(settings);
+    run_basis_stage(c, observer);
+    if (settings.mesh_iterations >= 1) run_mesh_stage(c, observer);
+    fill_result_tables(c);
+    return std::move(c.result);
+  } catch (const AllocationFailure& e) {
+    throw allocation_error(e.bytes);
+  } catch (const std::bad_alloc&) {
+    throw allocation_error(0);
+  }
+}
+
+}  // namespace shf

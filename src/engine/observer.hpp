@@ -1,0 +1,21 @@
+#pragma once
+// Progress of a calculation, reported while it runs.
+#include "engine/result.hpp"
+#include "model/diagnostics.hpp"
+
+namespace shf {
+
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  // A stage begins (before its arrays are allocated).
+  virtual void stage_started(Stage stage) { (void)stage; }
+  // Iteration `iteration` (from 1) of the stage has ended with these energies.
+  virtual void iteration_done(Stage stage, int iteration, const IterationEnergies& energies) {
+    (void)stage, (void)iteration, (void)energies;
+  }
+  // A warning; the run goes on.
+  virtual void warning(const MessageLine& line) { (void)line; }
+};
+
+}  // namespace shf

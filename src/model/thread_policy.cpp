@@ -1,0 +1,26 @@
+#include "model/thread_policy.hpp"
+
+#include <omp.h>
+
+#include <algorithm>
+
+namespace shf {
+
+namespace {
+int limit(int max_threads) {
+  const int omp = std::max(1, omp_get_max_threads());
+  return max_threads > 0 ? std::min(max_threads, omp) : omp;
+}
+}  // namespace
+
+int ThreadPolicy::team(int wanted, double work) const {
+  if (work < min_work) return 1;
+  return std::max(1, std::min(wanted, limit(max_threads)));
+}
+
+int ThreadPolicy::inner_team(int wanted, int outer, double work) const {
+  if (work < min_work) return 1;
+  return std::max(1, std::min(wanted, limit(max_threads) / std::max(1, outer)));
+}
+
+}  // namespace shf

@@ -1,0 +1,27 @@
+#pragma once
+// Team sizes of the parallel regions of a calculation. Every thread writes
+// only its own results, so the numbers never depend on the team sizes.
+
+namespace shf {
+
+// Widest team a region asks for (8 over quadrature nodes, 2 x 7 channels).
+inline constexpr int kWidestTeam = 8;
+
+struct ThreadPolicy {
+  // Most threads of a region; 0: the OpenMP thread limit of the calling
+  // thread (the number of processors unless OMP_NUM_THREADS says otherwise).
+  int max_threads = 0;
+  // Work of a region, counted in inner-loop terms (a term is a few
+  // floating-point operations), below which it runs on the calling thread:
+  // on the 2-core machine waking a thread costs more than it saves for the
+  // basis-stage regions up to ndim about 12.
+  double min_work = 2.0e6;
+
+  // Threads for a flat region of at most `wanted` threads doing `work` terms.
+  int team(int wanted, double work) const;
+  // Threads for an inner region of at most `wanted` threads opened by each
+  // of `outer` threads of an enclosing region.
+  int inner_team(int wanted, int outer, double work) const;
+};
+
+}  // namespace shf

@@ -1,0 +1,147 @@
+// The library's entry: settings in, result out, progress to an observer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "format/messages.hpp"
+#include "support/errors.hpp"
+
+namespace shf {
+namespace {
+
+template <int R>
+bool same_bits(const FArray<R>& a, const FArray<R>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+bool same_bits(const Result& a, const Result& b) {
+  if (a.radial.size() != b.radial.size() || a.basis_history.size() != b.basis_history.size() ||
+      a.mesh_history.size() != b.mesh_history.size())
+    return false;
+  return same_bits(a.energies, b.energies) &&
+         std::memcmp(&a.ehf, &b.ehf, sizeof a.ehf) == 0 && std::memcmp(&a.er, &b.er, sizeof a.er) == 0 &&
+         std::memcmp(a.radial.data(), b.radial.data(), a.radial.size() * sizeof(RadialRow)) == 0 &&
+         std::memcmp(a.basis_history.data(), b.basis_history.data(),
+                     a.basis_history.size() * sizeof(IterationEnergies)) == 0 &&
+         std::memcmp(a.mesh_history.data(), b.mesh_history.data(),
+                     a.mesh_history.size() * sizeof(IterationEnergies)) == 0;
+}
+
+Settings skms_direct() {
+  Settings s;
+  s.force = "SkMs";
+  s.coulomb = CoulombMode::Direct;
+  s.ndim = 10;
+  s.b = 1.9;
+  s.basis_iterations = 8;
+  s.mesh_iterations = 4;
+  return s;
+}
+
+// What the observer saw, in order.
+struct Recorder final : Observer {
+  std::vector<std::string> events;
+  void stage_started(Stage s) override { events.push_back(s == Stage::Basis ? "basis" : "mesh"); }
+  void iteration_done(Stage s, int i, const IterationEnergies&) override {
+    events.push_back((s == Stage::Basis ? "b" : "m") + std::to_string(i));
+  }
+  void warning(const MessageLine& line) override { events.push_back(fmt::message_text(line)); }
+};
+
+TEST(Engine, StandardRunReportsEveryIterationAndItsEnergies) {
+  Recorder rec;
+  const Result r = run(Settings{}, &rec);
+  std::vector<std::string> want = {"basis"};
+  for (int i = 1; i <= 14; ++i) want.push_back("b" + std::to_string(i));
+  want.push_back("mesh");
+  for (int i = 1; i <= 14; ++i) want.push_back("m" + std::to_string(i));
+  EXPECT_EQ(rec.events, want);
+  EXPECT_EQ(r.nucleus.name, "72Ge");
+  EXPECT_EQ(r.last_stage, Stage::Mesh);
+  ASSERT_EQ(r.mesh_history.size(), 14u);
+  EXPECT_EQ(r.mesh_history.back().total(), r.total());
+  EXPECT_NEAR(r.total(), -620.25052310, 5e-9);  // the result file's Egr
+  EXPECT_NEAR(r.per_nucleon(), -8.61459060, 5e-9);
+  ASSERT_EQ(r.radial.size(), 171u);
+  EXPECT_EQ(r.radial[170].r, 17.0);
+  // Occupations: 32 protons, 40 neutrons over 2j+1 states.
+  double z = 0, n = 0;
+  for (int k = 1; k <= r.channels.nlj; ++k)
+    for (int i = 1; i <= r.ndim; ++i) {
+      z += r.channels.jm(k) * r.occupations(i, k, 1);
+      n += r.channels.jm(k) * r.occupations(i, k, 2);
+    }
+  EXPECT_EQ(z, 32.0);
+  EXPECT_EQ(n, 40.0);
+}
+
+TEST(Engine, RefusesWhatItCannotRun) {
+  Settings s;
+  s.force = "SLy5";
+  test::expect_error([&] { run(s); }, ErrorKind::UnknownForce, " Wrong input in subr_skyrme_params\\.");
+  s = Settings{};
+  s.nucleus = "73Ge";
+  test::expect_error([&] { run(s); }, ErrorKind::UnknownNucleus, " Wrong input in set_IniRhox\\.");
+  for (auto change : {+[](Settings& x) { x.ndim = 0; }, +[](Settings& x) { x.basis_iterations = 0; },
+                      +[](Settings& x) { x.mesh_mixing = 0.0; }, +[](Settings& x) { x.mesh.match = 30.0; },
+                      +[](Settings& x) { x.threads = -1; }}) {
+    s = Settings{};
+    change(s);
+    EXPECT_FALSE(settings_problem(s).empty());
+    test::expect_error([&] { run(s); }, ErrorKind::InvalidSettings, " .+");
+  }
+}
+
+// A stop of the physics comes back as the error, not as the end of the process.
+TEST(Engine, AStopOfThePhysicsIsAnError) {
+  Settings s;
+  s.force = "T";
+  s.mesh_iterations = 5;
+  Recorder rec;
+  test::expect_error([&] { run(s, &rec); }, ErrorKind::NoConvergence, " Newton does not converge\\.");
+  EXPECT_EQ(rec.events.size(), 16u);  // basis, 14 iterations, mesh
+}
+
+// An exception of the observer ends the run and comes back as it is.
+TEST(Engine, AnObserverThatThrowsStopsTheRun) {
+  struct Quit final : Observer {
+    int seen = 0;
+    void iteration_done(Stage, int i, const IterationEnergies&) override {
+      ++seen;
+      if (i == 3) throw std::runtime_error("enough");
+    }
+  } quit;
+  EXPECT_THROW(run(Settings{}, &quit), std::runtime_error);
+  EXPECT_EQ(quit.seen, 3);
+}
+
+// Two calculations at once in one process, each on its own thread, give the
+// bits of each calculation alone.
+TEST(Engine, ConcurrentRunsGiveTheBitsOfSeparateRuns) {
+  const Result a = run(Settings{});
+  const Result b = run(skms_direct());
+  Result a2, b2;
+  std::thread ta([&] { a2 = run(Settings{}); });
+  std::thread tb([&] { b2 = run(skms_direct()); });
+  ta.join();
+  tb.join();
+  EXPECT_TRUE(same_bits(a, a2));
+  EXPECT_TRUE(same_bits(b, b2));
+  EXPECT_FALSE(same_bits(a, b));
+}
+
+TEST(Engine, ResultsDoNotDependOnTheThreadCount) {
+  Settings s = skms_direct();
+  s.threads = 1;
+  const Result one = run(s);
+  s.threads = 0;
+  s.min_parallel_work = 0.0;  // every region on a team
+  const Result many = run(s);
+  EXPECT_TRUE(same_bits(one, many));
+}
+
+}  // namespace
+}  // namespace shf
