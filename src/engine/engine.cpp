@@ -202,7 +202,12 @@ Calculation prepare(const Settings& s) {
   Result& res = c.result;
   res.settings = s;
   res.nucleus = std::move(*nucleus);
-  res.channels = standard_channels();
+  const int highest = res.nucleus.highest_channel();
+  if (s.channels != 0 && (s.channels < highest || s.channels > kMaxChannels))
+    throw Error(ErrorKind::InvalidSettings, "channels must lie between " + std::to_string(highest) +
+                                                " (the highest occupied channel of " + res.nucleus.name +
+                                                ") and " + std::to_string(kMaxChannels));
+  res.channels = channel_table(s.channels == 0 ? highest : s.channels);
   res.ndim = s.ndim;
   res.model = make_model(force->p, s.coulomb, res.nucleus.A);
   res.model.threads.max_threads = s.threads;

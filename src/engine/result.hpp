@@ -1,5 +1,7 @@
 #pragma once
 // What a calculation returns.
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/settings.hpp"
@@ -31,6 +33,47 @@ struct RadialRow {
   double mp, mn;                  // effective masses [MeV]
 };
 
+// Root-mean-square radii [fm]: point protons, point neutrons, all nucleons,
+// the charge distribution, and r_n - r_p.
+struct Radii {
+  double proton = 0.0, neutron = 0.0, matter = 0.0, charge = 0.0, neutron_skin = 0.0;
+};
+
+// The energy as integrals of the energy density whose variation gives the
+// program's mean fields [MeV].
+struct EnergyTerms {
+  double kinetic = 0.0;           // (hbar^2/2m)(1 - 1/A) tau, the centre-of-mass factor included
+  double t0 = 0.0;                // density-independent contact term
+  double t3 = 0.0;                // density-dependent term
+  double effective_mass = 0.0;    // rho tau terms of t1, t2
+  double gradient = 0.0;          // rho laplacian-rho terms of t1, t2
+  double spin_orbit = 0.0;        // W0 rho div J terms
+  double j2 = 0.0;                // J^2 terms of t1, t2
+  double coulomb_direct = 0.0;
+  double coulomb_exchange = 0.0;  // Slater approximation
+  double sum() const {
+    return kinetic + t0 + t3 + effective_mass + gradient + spin_orbit + j2 + coulomb_direct + coulomb_exchange;
+  }
+};
+
+// One single-particle level of the stage that ran last.
+struct Level {
+  int isospin = 1;      // 1 protons, 2 neutrons
+  int channel = 1;      // 1 s1/2, 2 p1/2, ...
+  std::string label;    // "1p3/2": nodes + 1, l, j
+  int l = 0;
+  double j = 0.5;
+  int nodes = 0;
+  double energy = 0.0;      // [MeV]
+  double occupation = 0.0;  // fraction of the 2j+1 states
+};
+
+// Measured values of the nucleus, where the table has them.
+struct Measured {
+  std::optional<double> binding_energy;  // [MeV], positive for a bound nucleus
+  std::optional<double> charge_radius;   // [fm]
+};
+
 struct Result {
   Settings settings;
   Nucleus nucleus;
@@ -53,6 +96,24 @@ struct Result {
 
   std::vector<IterationEnergies> basis_history;
   std::vector<IterationEnergies> mesh_history;
+  // Whether a stage met the tolerance (always false with tolerance 0, when
+  // every stage runs all its iterations); the iterations it ran are the
+  // lengths of the histories.
+  bool basis_converged = false;
+  bool mesh_converged = false;
+  // The stage that ran last converged.
+  bool converged() const { return last_stage == Stage::Basis ? basis_converged : mesh_converged; }
+
+  Radii radii;
+  EnergyTerms terms;
+  // The energy functional's total: the sum of the terms. At self-consistency
+  // it differs from total() by a third of the Coulomb exchange energy, the
+  // rearrangement of the Slater term that total() leaves out.
+  double functional_total() const { return terms.sum(); }
+  // Bound (negative-energy) and occupied levels, protons first, by channel
+  // and energy.
+  std::vector<Level> levels;
+  Measured experiment;
 
   // r = 0, 0.1, ..., 17 fm.
   std::vector<RadialRow> radial;

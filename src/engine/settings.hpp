@@ -20,10 +20,14 @@ struct Settings {
   std::string nucleus = "72Ge";
   std::string force = "SLy4";
   CoulombMode coulomb = CoulombMode::On;
+  int channels = 0;           // (l, j) channels s1/2, p1/2, ...; 0: up to the highest occupied one
   int ndim = 8;               // oscillator states per channel
   double b = 1.8;             // oscillator length [fm]
   int basis_iterations = 14;  // iterations in the oscillator basis (at least 1)
   int mesh_iterations = 14;   // iterations on the mesh (0: none)
+  // A stage ends early once the total energy changes by less than this
+  // between two iterations [MeV]; 0: every stage runs all its iterations.
+  double tolerance = 0.0;
   double basis_mixing = 0.5;  // weight of the new density matrix
   double mesh_mixing = 0.2;   // weight of the new wave functions
   MeshGeometry mesh;
