@@ -483,6 +483,13 @@ int main_shf(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return finish(app.exit(e));
+    // A word that is no command is named as such, rather than reported as a
+    // missing command.
+    const std::pair<const CLI::App*, const char*> levels[] = {{&app, "run, list"}, {list, "nuclei, forces"}};
+    for (const auto& [level, known] : levels)
+      if (const std::vector<std::string> words = level->remaining();
+          level->get_subcommands().empty() && !words.empty())
+        return refuse("unknown command " + words.front() + " (commands: " + known + ")");
     return refuse(e.what());
   }
 
