@@ -3,7 +3,7 @@
 # As root, missing packages are installed; otherwise they are named.
 set -euo pipefail
 need=()
-for p in g++ cmake make libgtest-dev libbenchmark-dev time; do
+for p in g++ cmake make libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev time; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -4,14 +4,15 @@
 
 namespace shf::cli {
 
-std::vector<std::string> header_run_lines(const RunSettings& rs, const Model& model) {
+std::vector<std::string> header_run_lines(const std::string& nucleus, const std::string& force, CoulombMode coulomb,
+                                          const Model& model) {
   const SkyrmeParameters& p = model.force;
   std::vector<std::string> out;
-  out.push_back("# Structure of 72Ge obtained in a Skyrme-Hartree-Fock calculation");
+  out.push_back("# Structure of " + nucleus + " obtained in a Skyrme-Hartree-Fock calculation");
   out.push_back("# ");
   out.push_back("# Nucleon masses are " + fmt::f(11, 6, model.mass_p) + " & " + fmt::f(11, 6, model.mass_n) + "  [MeV].");
   out.push_back("# ");
-  out.push_back("# Skyrme force parameter set is " + trim_right(rs.force));
+  out.push_back("# Skyrme force parameter set is " + trim_right(force));
   out.push_back("#   alpha       t0        t1        t2        t3");
   out.push_back("# " + fmt::f(9, 7, p.alpha) + fmt::f(10, 2, p.t0) + fmt::f(10, 2, p.t1) + fmt::f(10, 2, p.t2) +
                 fmt::f(10, 2, p.t3));
@@ -19,9 +20,9 @@ std::vector<std::string> header_run_lines(const RunSettings& rs, const Model& mo
   out.push_back("# " + fmt::f(8, 3, p.x0) + fmt::f(8, 3, p.x1) + fmt::f(8, 3, p.x2) + fmt::f(8, 3, p.x3) +
                 fmt::f(9, 2, p.W0));
   out.push_back("# ");
-  if (rs.coulomb == 1) {
+  if (coulomb != CoulombMode::Off) {
     out.push_back("# Coulomb interaction is ON");
-    out.push_back(rs.exchange == 1 ? "#       Exchange part is ON" : "#       Exchange part is OFF");
+    out.push_back(coulomb == CoulombMode::On ? "#       Exchange part is ON" : "#       Exchange part is OFF");
   } else {
     out.push_back("# Coulomb interaction is OFF");
   }
@@ -30,11 +31,21 @@ std::vector<std::string> header_run_lines(const RunSettings& rs, const Model& mo
   return out;
 }
 
-std::vector<std::string> header_oscillator_lines(const RunSettings& rs) {
-  return {"# Diagonalize Hamiltonian " + fmt::i0(rs.n) + " times iteration",
-          "#  using " + fmt::i0(rs.ndim) + "-dimension HOWF basis set with b = " + fmt::f(4, 2, rs.b) +
+std::vector<std::string> header_run_lines(const RunSettings& rs, const Model& model) {
+  const CoulombMode coulomb =
+      rs.coulomb != 1 ? CoulombMode::Off : rs.exchange == 1 ? CoulombMode::On : CoulombMode::Direct;
+  return header_run_lines("72Ge", rs.force, coulomb, model);
+}
+
+std::vector<std::string> header_oscillator_lines(int n, int ndim, double b) {
+  return {"# Diagonalize Hamiltonian " + fmt::i0(n) + " times iteration",
+          "#  using " + fmt::i0(ndim) + "-dimension HOWF basis set with b = " + fmt::f(4, 2, b) +
               " [fm] for each LJ.",
           "# ", "# "};
+}
+
+std::vector<std::string> header_oscillator_lines(const RunSettings& rs) {
+  return header_oscillator_lines(rs.n, rs.ndim, rs.b);
 }
 
 std::vector<std::string> header_coordinate_lines(int m) {

@@ -1,14 +1,32 @@
 #include "cli/result_tables.hpp"
 
 #include "format/fortran_format.hpp"
+#include "model/channels.hpp"
 
 namespace shf::cli {
+
+std::string level_column_label(int channel) {
+  const ChannelTable ch = channel_table(kMaxChannels);
+  const char letter = static_cast<char>(orbital_letter(ch.l(channel)) - 'a' + 'A');
+  return letter + std::to_string(ch.jm(channel) - 1) + "2";
+}
+
+std::string level_heading(int nlj) {
+  // Each label ends three columns before the end of its 16-column field.
+  std::string heading;
+  for (int k = 1; k <= nlj; ++k) {
+    const std::string label = level_column_label(k);
+    heading += std::string(13 - label.size(), ' ') + label + "   ";
+  }
+  if (heading.empty()) heading = " ";
+  heading[0] = '#';
+  return heading;
+}
 
 std::vector<std::string> level_and_energy_lines(int ndim, int nlj,
                                                 const std::function<double(int, int, int)>& esp, double ehf,
                                                 double er, int A) {
-  const std::string heading = std::string("#         S12   ") + "          P12             P32   " +
-                              "          D32             D52   " + "          F52             F72   ";
+  const std::string heading = level_heading(nlj);
   std::vector<std::string> out;
   const char* titles[2] = {"# Proton single-particle levels", "# Neutron single-particle levels"};
   for (int iso = 1; iso <= 2; ++iso) {

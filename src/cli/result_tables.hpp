@@ -8,6 +8,11 @@
 
 namespace shf::cli {
 
+// Column label of channel k in the level tables: "S12", "P32", ..., "I132".
+std::string level_column_label(int channel);
+// The heading of the level tables: one 16-column field per channel.
+std::string level_heading(int nlj);
+
 // Level tables of both isospins, the energy block and the radial-table
 // heading. esp(i, k, iso) gives level i of channel k (iso 1 protons, 2 neutrons).
 std::vector<std::string> level_and_energy_lines(int ndim, int nlj,

@@ -2,6 +2,9 @@
 
 #include <omp.h>
 #include <pthread.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +17,13 @@ namespace shf::cli {
 namespace {
 void* idle(void*) { return nullptr; }
 }  // namespace
+
+void prefer_passive_waiting(char** argv) {
+  if (std::getenv("OMP_WAIT_POLICY") != nullptr) return;
+  if (setenv("OMP_WAIT_POLICY", "passive", 1) != 0) return;
+  execv("/proc/self/exe", argv);
+  // Not started again: go on with the policy the runtime has.
+}
 
 std::string start_threads() {
   const int wanted = std::min(std::max(1, omp_get_max_threads()), kWidestTeam);

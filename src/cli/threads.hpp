@@ -4,6 +4,16 @@
 
 namespace shf::cli {
 
+// The OpenMP runtime reads its wait policy once, when it is loaded: threads
+// that wait for work spin unless OMP_WAIT_POLICY says "passive". Spinning
+// teams collapse when another process wants the cores (a run then takes
+// several times as long as on one thread); sleeping ones cost a wake-up of a
+// few microseconds. When the environment does not choose, this sets
+// OMP_WAIT_POLICY=passive and starts the program again in place (the same
+// arguments, the same process); it returns only when the policy was chosen
+// already or the program cannot be started again.
+void prefer_passive_waiting(char** argv);
+
 // Starts the threads of the run's widest team at once, while nothing else
 // has taken memory yet: the OpenMP runtime ends the process when it cannot
 // create a thread in the middle of the run (under a memory limit, each

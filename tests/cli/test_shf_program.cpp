@@ -1,0 +1,320 @@
+// The `shf` program as a user runs it: the result file and log against the
+// 72Ge program's, the JSON document against the result file and the
+// library, the list tables, refusals and stops, and the progress bar.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "cli/result_json.hpp"
+#include "cli/result_tables.hpp"
+#include "cli/shf_app.hpp"
+#include "cli/test_shf_run.hpp"
+#include "engine/engine.hpp"
+#include "format/fortran_format.hpp"
+#include "model/nuclei.hpp"
+#include "model/skyrme_force.hpp"
+
+namespace shf::cli {
+namespace {
+
+using Args = std::vector<std::string>;
+using nlohmann::json;
+
+// The 72Ge program's standard setting, SLy4 1 1 8 1.8 14 14.
+const Args kStandard = {"run",  "--nucleus", "72Ge", "--force", "SLy4", "--ndim", "8", "--b", "1.8", "--basis-iterations",
+                        "14",   "--mesh-iterations", "14",      "--tol",  "0"};
+
+Args with(Args args, const Args& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+Settings standard_settings() {
+  Settings s;
+  s.nucleus = "72Ge";
+  s.force = "SLy4";
+  s.coulomb = CoulombMode::On;
+  s.ndim = 8;
+  s.b = 1.8;
+  s.basis_iterations = 14;
+  s.mesh_iterations = 14;
+  s.tolerance = 0.0;
+  s.channels = 7;
+  return s;
+}
+
+std::string file_at(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(ShfRun, WritesTheResultFileAndLogOfThe72GeProgram) {
+  test::ShfRun shf;
+  test::run_shf(shf, kStandard);
+  ASSERT_EQ(shf.status, 0) << shf.err;
+  EXPECT_EQ(shf.err, "");  // standard error is not a terminal: no progress bar
+  const std::string stem = run_file_stem(standard_settings());
+  EXPECT_EQ(stem, "structure_72Ge_SLy4_coulomb-on_ndim8_b1.8_basis14_mesh14_tol0_ch7");
+  std::vector<std::string> files = shf.files;
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{stem + ".log", stem + ".txt"}));
+
+  const auto old = test::run_program({"SLy4", "1", "1", "8", "1.8", "14", "14"});
+  ASSERT_EQ(old.status, 0);
+  const std::string old_stem = "structure__72Ge_SLy4_Clmb-On__ndim08_b18_HO14_RK14";
+  for (const char* ext : {".txt", ".log"}) {
+    const auto mine = test::split_lines(shf.file(stem + ext));
+    const auto theirs = test::split_lines(old.file(old_stem + ext));
+    ASSERT_GT(mine.size(), 28u) << ext;
+    EXPECT_EQ(mine, theirs) << ext;
+  }
+  test::remove_run(old);
+}
+
+// One run with --json FILE: the document against the result file, line by
+// line where the file prints the same numbers, and against the library's
+// own result of the same settings.
+TEST(ShfRun, JsonFileHoldsTheNumbersOfTheResultFile) {
+  test::ShfRun shf;
+  test::run_shf(shf, with(kStandard, {"--json", "result.json"}));
+  ASSERT_EQ(shf.status, 0) << shf.err;
+  const json doc = json::parse(shf.file("result.json"));
+
+  for (const char* pointer :
+       {"/nucleus/name", "/nucleus/Z", "/nucleus/N", "/nucleus/A", "/force", "/settings/nucleus", "/settings/force",
+        "/settings/coulomb", "/settings/ndim", "/settings/b", "/settings/basis_iterations",
+        "/settings/mesh_iterations", "/settings/tol", "/settings/channels", "/settings/threads", "/converged",
+        "/iterations/basis", "/iterations/mesh", "/energy/total", "/energy/hf", "/energy/rearrangement",
+        "/energy/per_nucleon", "/energy/functional_total", "/energy/terms/kinetic", "/energy/terms/t0",
+        "/energy/terms/t3", "/energy/terms/effective_mass", "/energy/terms/gradient", "/energy/terms/spin_orbit",
+        "/energy/terms/j2", "/energy/terms/coulomb_direct", "/energy/terms/coulomb_exchange", "/radii/proton",
+        "/radii/neutron", "/radii/matter", "/radii/charge", "/radii/neutron_skin", "/levels", "/radial/r",
+        "/radial/rho_p", "/radial/rho_n", "/radial/rho", "/radial/u_p", "/radial/u_n", "/radial/w_p", "/radial/w_n",
+        "/radial/mstar_p", "/radial/mstar_n", "/experiment/binding_energy", "/experiment/charge_radius",
+        "/experiment/binding_energy_difference", "/experiment/charge_radius_difference"})
+    EXPECT_TRUE(doc.contains(json::json_pointer(pointer))) << pointer;
+
+  EXPECT_EQ(doc["nucleus"], (json{{"name", "72Ge"}, {"Z", 32}, {"N", 40}, {"A", 72}}));
+  EXPECT_EQ(doc["settings"]["b"], 1.8);
+  EXPECT_EQ(doc["settings"]["coulomb"], "on");
+  EXPECT_EQ(doc["iterations"], (json{{"basis", 14}, {"mesh", 14}}));
+  const double total = doc["energy"]["total"];
+  const double ehf = doc["energy"]["hf"];
+  const double er = doc["energy"]["rearrangement"];
+  EXPECT_EQ(total, ehf + er);
+  EXPECT_LT(total, 0.0);
+  EXPECT_EQ(doc["experiment"]["binding_energy_difference"].get<double>(), -total - 628.7);
+
+  // The Egr line and the radial table, printed from the document's numbers.
+  const auto lines = test::split_lines(shf.file(run_file_stem(standard_settings()) + ".txt"));
+  const std::string egr = "# Egr =" + fmt::f(14, 8, ehf) + fmt::f(15, 8, er) + " = " + fmt::f(14, 8, total) +
+                          " [MeV],  E/A = " + fmt::f(12, 8, doc["energy"]["per_nucleon"].get<double>()) + " [MeV]";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), egr), lines.end()) << egr;
+  const json& radial = doc["radial"];
+  const std::size_t rows = radial["r"].size();
+  ASSERT_EQ(rows, 171u);
+  ASSERT_GE(lines.size(), rows);
+  for (std::size_t i = 0; i < rows; ++i) {
+    RadialRow row;
+    row.r = radial["r"][i];
+    row.rho_p = radial["rho_p"][i];
+    row.rho_n = radial["rho_n"][i];
+    row.rho = radial["rho"][i];
+    row.up_c = radial["u_p"][i];
+    row.un = radial["u_n"][i];
+    row.wp = radial["w_p"][i];
+    row.wn = radial["w_n"][i];
+    row.mp = radial["mstar_p"][i];
+    row.mn = radial["mstar_n"][i];
+    // The column the document leaves out: the proton potential without Coulomb.
+    const std::string line = lines[lines.size() - rows + i];
+    row.up = std::stod(line.substr(14 + 3 * 15 + 2 * 14, 14));
+    EXPECT_EQ(radial_row_line(row.r, row), line) << "row " << i;
+  }
+
+  // The library's result of the same settings converts to the same document.
+  EXPECT_EQ(doc, result_json(shf::run(standard_settings())));
+}
+
+TEST(ShfRun, JsonOnStandardOutputReplacesTheSummary) {
+  test::ShfRun to_stdout, to_file;
+  const Args small = {"run", "--ndim", "4", "--b", "1.9", "--basis-iterations", "3", "--mesh-iterations", "1"};
+  test::run_shf(to_stdout, with(small, {"--json", "-"}));
+  test::run_shf(to_file, with(small, {"--json", "r.json"}));
+  ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+  ASSERT_EQ(to_file.status, 0) << to_file.err;
+  EXPECT_EQ(json::parse(to_stdout.out), json::parse(to_file.file("r.json")));
+  EXPECT_EQ(to_stdout.files.size(), 2u);  // result file and log
+
+  // The summary: nucleus, force, energies, radii, convergence, files.
+  const auto summary = test::split_lines(to_file.out);
+  const json doc = json::parse(to_file.file("r.json"));
+  ASSERT_GE(summary.size(), 9u) << to_file.out;
+  EXPECT_EQ(summary[0], "nucleus    72Ge (Z 32, N 40, A 72)");
+  char energy[64];
+  std::snprintf(energy, sizeof energy, "E          %.8f MeV", doc["energy"]["total"].get<double>());
+  EXPECT_EQ(summary[2].rfind(energy, 0), 0u) << summary[2];
+  for (const char* start : {"E/A ", "radii ", "measured ", "converged  no "})
+    EXPECT_TRUE(std::any_of(summary.begin(), summary.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }))
+        << start;
+  EXPECT_EQ(summary.back(), "           r.json");
+}
+
+TEST(ShfRun, WritesIntoTheOutputDirectoryItCreates) {
+  test::ShfRun shf;
+  test::run_shf(shf, {"run", "--ndim", "3", "--basis-iterations", "1", "--mesh-iterations", "0", "--out", "a/b"});
+  ASSERT_EQ(shf.status, 0) << shf.err;
+  Settings s = standard_settings();
+  s.ndim = 3;
+  s.b = default_oscillator_length(72);
+  s.basis_iterations = 1;
+  s.mesh_iterations = 0;
+  s.tolerance = run_defaults::kTolerance;
+  const std::string path = shf.dir + "/a/b/" + run_file_stem(s);
+  EXPECT_NE(file_at(path + ".txt").find("# Egr ="), std::string::npos) << path;
+  EXPECT_NE(file_at(path + ".log").find("   1  "), std::string::npos);
+  EXPECT_EQ(shf.files, std::vector<std::string>{"a"});
+}
+
+TEST(ShfList, PrintsAlignedTables) {
+  struct Case {
+    Args args;
+    std::vector<std::string> names;
+    std::vector<std::string> sample;  // the fields of one row
+  };
+  std::vector<std::string> nuclei, forces;
+  for (const Nucleus& n : nucleus_table()) nuclei.push_back(n.name);
+  for (const SkyrmeForce& f : skyrme_forces()) forces.emplace_back(f.name);
+  const Case cases[] = {
+      {{"list", "nuclei"}, nuclei, {"72Ge", "32", "40", "72", "7", "f7/2", "628.7", "4.06"}},
+      {{"list", "forces"},
+       forces,
+       {"SLy4", "0.16666666666666666", "-2488.91", "486.818", "-546.395", "13777", "0.834", "-0.344", "-1", "1.354",
+        "123"}},
+  };
+  for (const Case& c : cases) {
+    test::ShfRun shf;
+    test::run_shf(shf, c.args);
+    ASSERT_EQ(shf.status, 0) << c.args[1] << shf.err;
+    const auto lines = test::split_lines(shf.out);
+    ASSERT_GE(lines.size(), c.names.size() + 1) << c.args[1];
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      const std::string& line = lines[i + 1];
+      EXPECT_EQ(line.substr(0, line.find(' ')), c.names[i]) << c.args[1];
+      // Right-aligned last column: every row as long as the heading.
+      EXPECT_EQ(line.size(), lines[0].size()) << line;
+    }
+    const auto row = std::find_if(lines.begin(), lines.end(),
+                                  [&](const std::string& l) { return l.rfind(c.sample[0] + " ", 0) == 0; });
+    ASSERT_NE(row, lines.end()) << c.sample[0];
+    std::istringstream fields(*row);
+    std::vector<std::string> got{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+    EXPECT_EQ(got, c.sample);
+  }
+}
+
+// Refused command lines: status 2, one line on standard error, no file.
+TEST(ShfRefusal, RefusesWithStatusTwoAndOneLine) {
+  struct Case {
+    Args args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "shf: A subcommand is required"},
+      {{"compute"}, "shf: unknown command compute (commands: run, list)"},
+      {{"run", "--nucleus", "73Ge"}, "shf: --nucleus: 73Ge not in {12C,"},
+      {{"run", "--force", "SLy5"}, "shf: --force: SLy5 not in {SI,"},
+      {{"run", "--coulomb", "1"}, "shf: --coulomb: 1 not in {on,direct,off}"},
+      {{"run", "--ndim", "1"}, "shf: --ndim: must be at least 2, not 1"},
+      {{"run", "--ndim", "8.5"}, "shf: --ndim: not an integer: \"8.5\""},
+      {{"run", "--ndim", "0x10"}, "shf: --ndim: not an integer: \"0x10\""},
+      {{"run", "--ndim", "99999999999"}, "shf: --ndim: out of range: 99999999999"},
+      {{"run", "--b", "0"}, "shf: --b: must be positive, not 0"},
+      {{"run", "--b", "-1.8"}, "shf: --b: must be positive, not -1.8"},
+      {{"run", "--b", "nan"}, "shf: --b: not a finite number: \"nan\""},
+      {{"run", "--b", "1e999"}, "shf: --b: not a finite number: \"1e999\""},
+      {{"run", "--b", "1.8fm"}, "shf: --b: not a finite number: \"1.8fm\""},
+      {{"run", "--basis-iterations", "0"}, "shf: --basis-iterations: must be at least 1, not 0"},
+      {{"run", "--mesh-iterations", "-1"}, "shf: --mesh-iterations: must be at least 0, not -1"},
+      {{"run", "--tol", "-1e-6"}, "shf: --tol: must not be negative, not -1e-6"},
+      {{"run", "--channels", "6"}, "shf: --channels: must lie between 7 (the highest occupied channel of 72Ge) and 13"},
+      {{"run", "--nucleus", "16O", "--channels", "14"}, "shf: --channels: must lie between 3 (the highest occupied"},
+      {{"run", "--threads", "-2"}, "shf: --threads: must be at least 0, not -2"},
+      {{"run", "--bogus"}, "shf: The following argument was not expected: --bogus"},
+      {{"run", "--ndim"}, "shf: --ndim: 1 required N missing"},
+      {{"list"}, "shf: A subcommand is required"},
+      {{"list", "isotopes"}, "shf: unknown command isotopes (commands: nuclei, forces)"},
+  };
+  for (const Case& c : cases) {
+    test::ShfRun shf;
+    test::run_shf(shf, c.args);
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(shf.status, 2) << what << shf.err;
+    EXPECT_EQ(shf.err.rfind(c.message, 0), 0u) << what << shf.err;
+    EXPECT_EQ(std::count(shf.err.begin(), shf.err.end(), '\n'), 1) << what << shf.err;
+    EXPECT_EQ(shf.out, "") << what;
+    EXPECT_TRUE(shf.files.empty()) << what;
+  }
+}
+
+// Stopped runs: status 1 and the reason on one line.
+TEST(ShfStop, StopsWithStatusOneAndTheReason) {
+  struct Case {
+    Args args;
+    std::string message;
+  };
+  const Args quick = {"run", "--ndim", "3", "--basis-iterations", "1", "--mesh-iterations", "0"};
+  const Case cases[] = {
+      {{"run", "--ndim", "8", "--b", "1e-9", "--basis-iterations", "3", "--mesh-iterations", "2", "--tol", "0"},
+       "shf: NSHOUD is failed in updaterho.\n"},
+      {with(quick, {"--out", "/dev/null/x"}), "shf: Cannot create directory /dev/null/x: Not a directory\n"},
+      {with(quick, {"--json", "/nonexistent/r.json"}),
+       "shf: Cannot create file /nonexistent/r.json: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    test::ShfRun shf;
+    test::run_shf(shf, c.args);
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(shf.status, 1) << what;
+    EXPECT_EQ(shf.err, c.message) << what;
+    EXPECT_EQ(shf.out, "") << what;
+  }
+}
+
+TEST(ShfProgress, DrawsTheBarOnlyOnATerminal) {
+  const Args args = {"run", "--ndim", "4", "--basis-iterations", "3", "--mesh-iterations", "2", "--tol", "0"};
+  test::ShfRun plain, terminal;
+  test::run_shf(plain, args);
+  test::run_shf(terminal, args, true);
+  ASSERT_EQ(plain.status, 0);
+  ASSERT_EQ(terminal.status, 0) << terminal.err;
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plain.out, terminal.out);
+  // Each iteration redraws its stage's line; each stage ends its line.
+  for (const char* part : {"\rbasis [##########....................]    1/3   ",
+                           "\rbasis [##############################]    3/3   ",
+                           "\rmesh  [##############################]    2/2   "})
+    EXPECT_NE(terminal.err.find(part), std::string::npos) << part << "\n" << terminal.err;
+  EXPECT_EQ(std::count(terminal.err.begin(), terminal.err.end(), '\n'), 2) << terminal.err;
+}
+
+TEST(ShfHelp, NamesTheDefaults) {
+  test::ShfRun shf;
+  test::run_shf(shf, {"run", "--help"});
+  ASSERT_EQ(shf.status, 0);
+  namespace d = run_defaults;
+  for (const std::string& part :
+       {"--nucleus NAME:" + std::string(), "=" + std::string(d::kNucleus), "=" + std::string(d::kForce),
+        "--ndim N=" + std::to_string(d::kNdim), "--basis-iterations N=" + std::to_string(d::kBasisIterations),
+        "--mesh-iterations M=" + std::to_string(d::kMeshIterations), "--tol MEV=" + shortest_decimal(d::kTolerance),
+        "--channels K=" + std::to_string(d::kChannels), "--threads T=" + std::to_string(d::kThreads),
+        shortest_decimal(d::kOscillatorLengthFactor) + " * A^(1/6)"})
+    EXPECT_NE(shf.out.find(part), std::string::npos) << part;
+}
+
+}  // namespace
+}  // namespace shf::cli

@@ -1,0 +1,159 @@
+// The parts of `shf` that need no run: the JSON conversion of a result, the
+// run-file names and the level-table heading.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "cli/result_json.hpp"
+#include "cli/result_tables.hpp"
+#include "cli/shf_app.hpp"
+
+namespace shf::cli {
+namespace {
+
+using nlohmann::json;
+
+Result made_up_result(const std::string& nucleus) {
+  Result r;
+  r.settings.nucleus = nucleus;
+  r.settings.force = "SkMs";
+  r.settings.coulomb = CoulombMode::Direct;
+  r.settings.tolerance = 1e-7;
+  r.settings.threads = 3;
+  r.nucleus = *find_nucleus("16O");
+  r.nucleus.name = nucleus;
+  r.channels = channel_table(3);
+  r.ehf = -100.25;
+  r.er = -27.5;
+  r.basis_history.resize(5);
+  r.mesh_history.resize(2);
+  r.last_stage = Stage::Mesh;
+  r.mesh_converged = true;
+  r.radii = {2.5, 2.25, 2.375, 2.625, -0.25};
+  r.terms.kinetic = 200.0;
+  r.terms.t0 = -300.0;
+  r.terms.coulomb_exchange = -2.5;
+  Level l;
+  l.isospin = 2;
+  l.channel = 3;
+  l.label = "1p3/2";
+  l.l = 1;
+  l.j = 1.5;
+  l.nodes = 0;
+  l.energy = -21.125;
+  l.occupation = 1.0;
+  r.levels = {l};
+  RadialRow row{};
+  row.r = 0.5;
+  row.up_c = -60.0;  // with Coulomb
+  row.up = -65.0;    // without
+  row.mp = 700.0;
+  r.radial = {row};
+  return r;
+}
+
+TEST(ResultJson, ConvertsEveryPart) {
+  const json doc = result_json(made_up_result("16O"));
+  EXPECT_EQ(doc["nucleus"], (json{{"name", "16O"}, {"Z", 8}, {"N", 8}, {"A", 16}}));
+  EXPECT_EQ(doc["force"], "SkMs");
+  EXPECT_EQ(doc["settings"]["coulomb"], "direct");
+  EXPECT_EQ(doc["settings"]["tol"], 1e-7);
+  EXPECT_EQ(doc["settings"]["threads"], 3);
+  EXPECT_EQ(doc["channels"], (json{"s1/2", "p1/2", "p3/2"}));
+  EXPECT_EQ(doc["converged"], true);
+  EXPECT_EQ(doc["iterations"], (json{{"basis", 5}, {"mesh", 2}}));
+  EXPECT_EQ(doc["energy"]["total"], -127.75);
+  EXPECT_EQ(doc["energy"]["per_nucleon"], -127.75 / 16);
+  EXPECT_EQ(doc["energy"]["functional_total"], -102.5);
+  EXPECT_EQ(doc["energy"]["terms"]["coulomb_exchange"], -2.5);
+  EXPECT_EQ(doc["radii"], (json{{"proton", 2.5}, {"neutron", 2.25}, {"matter", 2.375}, {"charge", 2.625},
+                                {"neutron_skin", -0.25}}));
+  EXPECT_EQ(doc["levels"], (json::array({{{"isospin", "neutron"}, {"label", "1p3/2"}, {"l", 1}, {"j", 1.5},
+                                           {"nodes", 0}, {"energy", -21.125}, {"occupation", 1.0}}})));
+  EXPECT_EQ(doc["radial"]["r"], json{0.5});
+  EXPECT_EQ(doc["radial"]["u_p"], json{-60.0});
+  EXPECT_EQ(doc["radial"]["mstar_p"], json{700.0});
+  EXPECT_EQ(doc["radial"].size(), 10u);
+  // Computed minus measured, with the binding energy = -total.
+  EXPECT_EQ(doc["experiment"], (json{{"binding_energy", 127.6},
+                                     {"charge_radius", 2.7},
+                                     {"binding_energy_difference", 127.75 - 127.6},
+                                     {"charge_radius_difference", 2.625 - 2.7}}));
+}
+
+TEST(ResultJson, LeavesOutUnmeasuredValues) {
+  const json doc = result_json(made_up_result("16O-made-up"));
+  EXPECT_FALSE(doc.contains("experiment"));
+  EXPECT_EQ(doc["nucleus"]["name"], "16O-made-up");
+}
+
+// Every setting that changes the numbers changes the name.
+TEST(RunFileStem, DiffersForEverySetting) {
+  Settings base;
+  base.ndim = 8;
+  base.b = 1.8;
+  base.tolerance = 0.0;
+  base.channels = 7;
+  EXPECT_EQ(run_file_stem(base), "structure_72Ge_SLy4_coulomb-on_ndim8_b1.8_basis14_mesh14_tol0_ch7");
+  Settings no_channels = base;
+  no_channels.channels = 0;  // the same calculation
+  EXPECT_EQ(run_file_stem(no_channels), run_file_stem(base));
+
+  const std::vector<void (*)(Settings&)> changes = {
+      [](Settings& s) { s.nucleus = "90Zr", s.channels = 9; },
+      [](Settings& s) { s.force = "SkMs"; },
+      [](Settings& s) { s.coulomb = CoulombMode::Direct; },
+      [](Settings& s) { s.coulomb = CoulombMode::Off; },
+      [](Settings& s) { s.ndim = 9; },
+      [](Settings& s) { s.ndim = 81; },
+      [](Settings& s) { s.b = 1.8000000000000003; },
+      [](Settings& s) { s.b = 18.0; },
+      [](Settings& s) { s.basis_iterations = 15; },
+      [](Settings& s) { s.mesh_iterations = 0; },
+      [](Settings& s) { s.basis_iterations = 1, s.mesh_iterations = 41; },  // not basis 14, mesh 1 ...
+      [](Settings& s) { s.basis_iterations = 141; },
+      [](Settings& s) { s.tolerance = 1e-6; },
+      [](Settings& s) { s.tolerance = 1.0000000000000002e-6; },
+      [](Settings& s) { s.channels = 8; },
+  };
+  std::set<std::string> names = {run_file_stem(base)};
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    Settings s = base;
+    changes[i](s);
+    EXPECT_TRUE(names.insert(run_file_stem(s)).second) << i << ": " << run_file_stem(s);
+  }
+  Settings threads = base;
+  threads.threads = 2;  // the numbers do not depend on it
+  EXPECT_EQ(run_file_stem(threads), run_file_stem(base));
+}
+
+TEST(RunDefaults, AreTheRecommendedSettings) {
+  for (const Nucleus& n : nucleus_table()) {
+    const Settings r = recommended_settings(n.name, "SLy4");
+    EXPECT_EQ(r.b, default_oscillator_length(n.A)) << n.name;
+    EXPECT_EQ(r.ndim, run_defaults::kNdim);
+    EXPECT_EQ(r.basis_iterations, run_defaults::kBasisIterations);
+    EXPECT_EQ(r.mesh_iterations, run_defaults::kMeshIterations);
+    EXPECT_EQ(r.tolerance, run_defaults::kTolerance);
+    EXPECT_EQ(r.channels, run_defaults::kChannels);
+    EXPECT_EQ(r.threads, run_defaults::kThreads);
+  }
+}
+
+TEST(RunDefaults, OscillatorLengthGrowsAsTheSixthRootOfA) {
+  EXPECT_DOUBLE_EQ(default_oscillator_length(64), run_defaults::kOscillatorLengthFactor * 2.0);
+  EXPECT_EQ(shortest_decimal(1.8), "1.8");
+  EXPECT_EQ(shortest_decimal(1e-6), "1e-06");
+}
+
+TEST(LevelHeading, OneLabelledColumnPerChannel) {
+  EXPECT_EQ(level_heading(7), std::string("#         S12   ") + "          P12             P32   " +
+                                  "          D32             D52   " + "          F52             F72   ");
+  const std::string all = level_heading(13);
+  EXPECT_EQ(all.size(), 13u * 16u);
+  EXPECT_EQ(all.substr(7 * 16), "          G72             G92             H92            H112            I112   "
+                                "         I132   ");
+}
+
+}  // namespace
+}  // namespace shf::cli
