@@ -10,26 +10,27 @@ namespace {
 
 constexpr int kNpt = 96;
 
-// One channel's block of T_q from the node tables f, df.
+// One channel's block of T_q from the node tables f, df. The three
+// integrals of an element are summed side by side, each in node order as
+// gaussmain sums them (independent chains, so they overlap in the pipeline).
 void kinetic_block(int l, int ndim, const NodeFunctions& nf, const double* x, const double* w, const double* f,
                    const double* df, Array3& t, int k) {
   const double dl = l, dl1 = l + 1;
-  double w1[kNpt], w2[kNpt], w3[kNpt];
   for (int mu = 0; mu < ndim; ++mu) {
     for (int nu = 0; nu <= mu; ++nu) {
+      double i1 = 0.0, i2 = 0.0, i3 = 0.0;
       for (int i = 0; i < kNpt; ++i) {
         const double x2 = x[i] * x[i];
         // x^2 f R_mu P_nu
-        w1[i] = x2 * f[i] * nf.r(mu, i) * nf.p(nu, i);
+        const double w1 = x2 * f[i] * nf.r(mu, i) * nf.p(nu, i);
         // R_nu [(R_mu x^2 l (l+1)) / x^2] f
-        w2[i] = nf.r(nu, i) * (nf.r(mu, i) * x2 * dl * dl1 / x2) * f[i];
+        const double w2 = nf.r(nu, i) * (nf.r(mu, i) * x2 * dl * dl1 / x2) * f[i];
         // x^2 f' R_mu R'_nu
-        w3[i] = x2 * df[i] * nf.r(mu, i) * nf.dr(nu, i);
+        const double w3 = x2 * df[i] * nf.r(mu, i) * nf.dr(nu, i);
+        i1 = i1 + w1 * w[i];
+        i2 = i2 + w2 * w[i];
+        i3 = i3 + w3 * w[i];
       }
-      double i1 = 0, i2 = 0, i3 = 0;
-      gaussmain(w1, w, kNpt, i1);
-      gaussmain(w2, w, kNpt, i2);
-      gaussmain(w3, w, kNpt, i3);
       const double v = (i1 + i2) - i3;
       t(mu + 1, nu + 1, k) = v;
       t(nu + 1, mu + 1, k) = v;

@@ -17,19 +17,20 @@ void potential_block(int l, int jm, int ndim, const NodeFunctions& nf, const dou
   // C_k = j(j+1) - l(l+1) - 3/4
   const double j = (jm - 1) * 0.5;
   const double ck = (j + 1.0) * j - l * (l + 1) - 0.75;
-  double w1[kNpt], w2[kNpt];
+  // The two integrals of an element side by side, each in node order as
+  // gaussmain sums them.
   for (int mu = 0; mu < ndim; ++mu) {
     for (int nu = 0; nu <= mu; ++nu) {
+      double v1 = 0.0, v2 = 0.0;
       for (int i = 0; i < kNpt; ++i) {
         const double x2 = x[i] * x[i];
         // R_nu R_mu x^2 U
-        w1[i] = nf.r(nu, i) * nf.r(mu, i) * x2 * u[i];
+        const double w1 = nf.r(nu, i) * nf.r(mu, i) * x2 * u[i];
         // R_nu C_k (R_mu x^2 W) / x
-        w2[i] = nf.r(nu, i) * ck * (nf.r(mu, i) * x2 * ws[i]) / x[i];
+        const double w2 = nf.r(nu, i) * ck * (nf.r(mu, i) * x2 * ws[i]) / x[i];
+        v1 = v1 + w1 * w[i];
+        v2 = v2 + w2 * w[i];
       }
-      double v1 = 0, v2 = 0;
-      gaussmain(w1, w, kNpt, v1);
-      gaussmain(w2, w, kNpt, v2);
       const double val = v1 + v2;
       v(mu + 1, nu + 1, k) = val;
       v(nu + 1, mu + 1, k) = val;

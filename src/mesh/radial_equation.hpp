@@ -57,6 +57,8 @@ struct RkContext {
   Warnings* warnings = nullptr;  // where the integrations' warnings go
 };
 
+struct ShootingWork;  // mesh/shooting.hpp
+
 // One level to be searched: the context without the trial energy.
 struct RkLevel {
   const MeshWaves& w;
@@ -65,6 +67,8 @@ struct RkLevel {
   int ich;
   const FieldSource* fields = nullptr;
   Warnings* warnings = nullptr;
+  // Storage the searches of one thread reuse (optional).
+  ShootingWork* work = nullptr;
 
   RkContext at_energy(double e) const { return RkContext{w, c, ii, ich, e, fields, warnings}; }
 };

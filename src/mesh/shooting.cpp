@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "model/diagnostics.hpp"
@@ -16,9 +17,18 @@ void fofe(const RkLevel& lv, double e, double rs, double rmax, double rm, int n_
   const int ni = n_inner + 1;  // points of the inner piece
   const int no = n_outer + 1;  // points of the outer piece
   const int n = n_inner + n_outer + 1;
-  // The two pieces.
-  std::vector<double> x_in(ni), y_in(static_cast<std::size_t>(ni) * 3);
-  std::vector<double> x_out(no), y_out(static_cast<std::size_t>(no) * 3);
+  // The two pieces, in the thread's storage when there is one (every entry
+  // is written before it is read).
+  ShootingWork own;
+  ShootingWork& work = lv.work != nullptr ? *lv.work : own;
+  std::vector<double>& x_in = work.x_in;
+  std::vector<double>& y_in = work.y_in;
+  std::vector<double>& x_out = work.x_out;
+  std::vector<double>& y_out = work.y_out;
+  x_in.resize(ni);
+  y_in.resize(static_cast<std::size_t>(ni) * 3);
+  x_out.resize(no);
+  y_out.resize(static_cast<std::size_t>(no) * 3);
 
   const double start_in[2] = {rs, 1.0};
   rkdumb(ctx, rs, rm, n_inner, start_in, derivs, x_in.data(), y_in.data());
@@ -40,7 +50,7 @@ void fofe(const RkLevel& lv, double e, double rs, double rmax, double rm, int n_
     for (int k = 1; k <= n_outer; ++k) yc[n_inner + k] = yo[n_outer - k] * yi[ni - 1] / yo[no - 1];
   }
 
-  normalize(lv.c.npt, lv.c.xg, lv.c.wg, n, xx, y);
+  normalize(lv.c.npt, lv.c.xg, lv.c.wg, n, xx, y, lv.work);
 
   // hbar^2/2m* of the level's isospin at the matching point.
   const double r_match = xx[n_inner];
@@ -65,34 +75,68 @@ void fofe(const RkLevel& lv, double e, double rs, double rmax, double rm, int n_
   dFdE = 1.0 / f / (um * um);
 }
 
-void normalize(int npt, const double* xg, const double* wg, int n, const double* xx, double* y) {
-  std::vector<double> u2(npt > 0 ? npt : 0);
-  for (int i = 0; i < npt; ++i) {
-    const double r = xg[i];
-    // e = number of abscissae below r (they ascend); nearest point k, a tie
-    // to the lower one.
-    const int e = static_cast<int>(std::lower_bound(xx, xx + n, r) - xx);
-    int k;
-    if (e == 0)
-      k = 1;  // r at or below the first abscissa
-    else if (e == n)
-      k = n;  // r beyond the last abscissa (not checked)
-    else
-      k = (r - xx[e - 1] > xx[e] - r) ? e + 1 : e;
+namespace {
 
-    int i1;
-    if (k <= 1)
-      i1 = 1;
-    else if (k < n - 1)
-      i1 = k - 1;
-    else
-      i1 = n - 2;
-    const double x1 = xx[i1 - 1], x2 = xx[i1], x3 = xx[i1 + 1];
-    const double L1 = (r - x2) * (r - x3) / ((x1 - x2) * (x1 - x3));
-    const double L2 = (r - x1) * (r - x3) / ((x2 - x1) * (x2 - x3));
-    const double L3 = (r - x1) * (r - x2) / ((x3 - x1) * (x3 - x2));
-    const double u = L1 * y[i1 - 1] + L2 * y[i1] + L3 * y[i1 + 1];
-    u2[i] = u * u;
+// The window (first point i1, counted from 1) and the Lagrange weights of
+// node r: the nearest abscissa (a tie to the lower one) in the middle of
+// three, moved inward at the ends.
+void interpolation_window(double r, int n, const double* xx, int& i1, double L[3]) {
+  // e = number of abscissae below r (they ascend); nearest point k.
+  const int e = static_cast<int>(std::lower_bound(xx, xx + n, r) - xx);
+  int k;
+  if (e == 0)
+    k = 1;  // r at or below the first abscissa
+  else if (e == n)
+    k = n;  // r beyond the last abscissa (not checked)
+  else
+    k = (r - xx[e - 1] > xx[e] - r) ? e + 1 : e;
+
+  if (k <= 1)
+    i1 = 1;
+  else if (k < n - 1)
+    i1 = k - 1;
+  else
+    i1 = n - 2;
+  const double x1 = xx[i1 - 1], x2 = xx[i1], x3 = xx[i1 + 1];
+  L[0] = (r - x2) * (r - x3) / ((x1 - x2) * (x1 - x3));
+  L[1] = (r - x1) * (r - x3) / ((x2 - x1) * (x2 - x3));
+  L[2] = (r - x1) * (r - x2) / ((x3 - x1) * (x3 - x2));
+}
+
+bool same_values(const std::vector<double>& v, const double* p, int n) {
+  return v.size() == static_cast<std::size_t>(n) && (n == 0 || std::memcmp(v.data(), p, n * sizeof(double)) == 0);
+}
+
+}  // namespace
+
+void normalize(int npt, const double* xg, const double* wg, int n, const double* xx, double* y,
+               ShootingWork* work) {
+  npt = npt > 0 ? npt : 0;
+  std::vector<double> u2(npt);
+  if (work != nullptr) {
+    // The windows depend only on the abscissae and the nodes: found once.
+    ShootingWork& w = *work;
+    if (!same_values(w.window_xx, xx, n) || !same_values(w.window_xg, xg, npt)) {
+      w.window_xx.assign(xx, xx + n);
+      w.window_xg.assign(xg, xg + npt);
+      w.window_start.resize(npt);
+      w.window_weights.resize(3 * static_cast<std::size_t>(npt));
+      for (int i = 0; i < npt; ++i) interpolation_window(xg[i], n, xx, w.window_start[i], &w.window_weights[3 * i]);
+    }
+    for (int i = 0; i < npt; ++i) {
+      const int i1 = w.window_start[i];
+      const double* L = &w.window_weights[3 * i];
+      const double u = L[0] * y[i1 - 1] + L[1] * y[i1] + L[2] * y[i1 + 1];
+      u2[i] = u * u;
+    }
+  } else {
+    for (int i = 0; i < npt; ++i) {
+      int i1;
+      double L[3];
+      interpolation_window(xg[i], n, xx, i1, L);
+      const double u = L[0] * y[i1 - 1] + L[1] * y[i1] + L[2] * y[i1 + 1];
+      u2[i] = u * u;
+    }
   }
   // N = sum_i wg(i) u(xg(i))^2
   double norm;

@@ -2,9 +2,22 @@
 // Eigenvalue search by shooting: the radial equation is integrated outward
 // from r_s and inward from r_max to the matching radius r_m, and the energy
 // is adjusted by Newton's method until the logarithmic derivatives agree.
+#include <vector>
+
 #include "mesh/radial_equation.hpp"
 
 namespace shf {
+
+// Storage of one thread's searches, reused from level to level: the two
+// integration pieces, and the interpolation windows of normalize() for the
+// abscissae and nodes they were made for (the same in every search of an
+// update, so they are found once).
+struct ShootingWork {
+  std::vector<double> x_in, y_in, x_out, y_out;
+  std::vector<double> window_xx, window_xg;  // what the windows below are for
+  std::vector<int> window_start;             // i1 of node i
+  std::vector<double> window_weights;        // L1, L2, L3 of node i at [3i]
+};
 
 // One trial energy e. Inner piece from (u, u') = (r_s, 1) at r_s to r_m in
 // n_inner steps, outer piece from (0, -1e-10) at r_max to r_m in n_outer
@@ -26,6 +39,7 @@ void newton(const RkLevel& lv, double e0, double rs, double rmax, double rm, int
 // Scales y (n x 3, column-major, on the ascending abscissae xx) so that
 // sum_i wg(i) u(xg(i))^2 = 1, u interpolated from y(., 1) by three-point
 // Lagrange interpolation around the nearest abscissa.
-void normalize(int npt, const double* xg, const double* wg, int n, const double* xx, double* y);
+void normalize(int npt, const double* xg, const double* wg, int n, const double* xx, double* y,
+               ShootingWork* work = nullptr);
 
 }  // namespace shf

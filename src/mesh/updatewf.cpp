@@ -83,6 +83,7 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
 #pragma omp parallel num_threads(model.threads.team(kWidestTeam, kLong))
   {
     std::vector<double> xx;
+    ShootingWork work;
 #pragma omp for schedule(dynamic, 1)
     for (int u = 0; u < units; ++u) {
       const int ii = u / ch.nlj + 1, ich = u % ch.nlj + 1;
@@ -90,7 +91,7 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
       held.run(unit(ii, ich), [&](Warnings& unit_warnings) {
         xx.resize(nr);
         const FieldSource* source = fields[ii - 1] ? &*fields[ii - 1] : nullptr;
-        const RkLevel lv{w, c, ii, ich, source, &unit_warnings};
+        const RkLevel lv{w, c, ii, ich, source, &unit_warnings, &work};
         for (int i = 1; i <= ndim; ++i) {
           const double e0 = esp_rk(i, ich, ii);
           double* y = &wf_new[slot(i, ich, ii) * level_size];

@@ -38,10 +38,16 @@ double ipow(double v, double v2, int p) {
   return w;
 }
 
-// Values shared by all terms of one call (the same for every term).
+// Values shared by all terms of one call (the same for every term). The
+// powers and the gamma values a term asks for are found once per call, each
+// by the same rule as on its own (so with the same bits), for the usual
+// small n and l; larger ones are found when asked for.
 struct Oscillator {
+  static constexpr int kKept = 32;
   int n, l;
   double b, x, x2, y, y2, norm, gauss, gnl;
+  bool kept;
+  double xpow[kKept], ypow[kKept], hg[kKept], ig[kKept], fk[kKept];
 
   Oscillator(int n_, int l_, double b_, double x_) : n(n_), l(l_), b(b_), x(x_) {
     x2 = x * x;
@@ -51,14 +57,29 @@ struct Oscillator {
     norm = std::sqrt(2.0 * factrial(n) / half_gamma(n + l + 1) / (b * b * b));
     gauss = std::exp(-x * x / 2.0);
     gnl = half_gamma(n + l + 1);
+    kept = n < kKept && l < kKept;
+    if (kept) {
+      for (int p = 0; p <= l; ++p) xpow[p] = ipow(x, x2, p);
+      for (int k = 0; k <= n; ++k) {
+        ypow[k] = ipow(y, y2, k);
+        hg[k] = half_gamma(k + l + 1);
+        ig[k] = intgamma(n - k + 1);
+        fk[k] = factrial(k);
+      }
+    }
   }
 
-  double xp(int p) const { return ipow(x, x2, p); }
+  double xp(int p) const { return kept ? xpow[p] : ipow(x, x2, p); }
 
   // Completes a term whose x-part has been multiplied into t:
   // t * exp(-x^2/2) * Gamma(n+l+3/2) / Gamma(k+l+3/2) / (n-k)! * y^q / k!
   double finish(double t, int k, int q) const {
     t = t * gauss;
+    if (kept) {
+      t = t * gnl / hg[k] / ig[k];
+      t = t * ypow[q];
+      return t / fk[k];
+    }
     t = t * gnl / half_gamma(k + l + 1) / intgamma(n - k + 1);
     t = t * ipow(y, y2, q);
     return t / factrial(k);

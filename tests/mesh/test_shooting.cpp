@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -105,6 +106,27 @@ TEST(Normalize, GaussNormOfTabulatedQuadratic) {
   normalize(96, xg.data(), wg.data(), n, xx.data(), y.data());
   const double s = std::sqrt(norm);
   for (int k = 0; k < 3 * n; ++k) EXPECT_NEAR(y[k], y0[k] / s, 1e-12 * std::fabs(y0[k] / s)) << k;
+}
+
+// The windows kept in a ShootingWork give the bits of windows found afresh,
+// also after the nodes change.
+TEST(Normalize, StoredWindowsGiveTheBitsOfFreshOnes) {
+  const int n = 201;
+  std::vector<double> xx(n);
+  for (int k = 0; k < n; ++k) xx[k] = k <= 100 ? 1e-30 + 0.05 * k : 25.0 - 0.2 * (200 - k);
+  std::vector<double> y(3 * n);
+  for (int k = 0; k < 3 * n; ++k) y[k] = std::sin(0.37 * k) + 1.5;
+  std::vector<double> xg(96), wg(96), xg2(96), wg2(96);
+  gausabnew(xg.data(), wg.data(), 0.0, 25.0, 1.0, 96);
+  gausabnew(xg2.data(), wg2.data(), 0.0, 24.0, 1.0, 96);
+  ShootingWork work;
+  for (const auto* rule : {&xg, &xg, &xg2, &xg}) {
+    const std::vector<double>& w = rule == &xg2 ? wg2 : wg;
+    std::vector<double> fresh = y, stored = y;
+    normalize(96, rule->data(), w.data(), n, xx.data(), fresh.data());
+    normalize(96, rule->data(), w.data(), n, xx.data(), stored.data(), &work);
+    EXPECT_EQ(std::memcmp(fresh.data(), stored.data(), fresh.size() * sizeof(double)), 0);
+  }
 }
 
 // ---------------------------------------------------------- oscillator search
