@@ -14,13 +14,25 @@ void RadialTable::fill(const ChannelTable& ch, int ndim_, double b, double r_, i
   R.assign(size, 0.0);
   dR.assign(order >= 1 ? size : 0, 0.0);
   d2R.assign(order >= 2 ? size : 0, 0.0);
+  const unsigned want = kWantRnl | (order >= 1 ? kWantDdr : 0u) | (order >= 2 ? kWantD2dr2 : 0u);
   for (int k = 1; k <= nlj; ++k) {
     const int l = ch.l(k);
     const std::size_t base = static_cast<std::size_t>(ndim) * (k - 1);
+    // Channels of the same l (j = l -+ 1/2, next to each other) share them.
+    if (k > 1 && ch.l(k - 1) == l) {
+      const std::size_t prev = base - static_cast<std::size_t>(ndim);
+      for (int n = 0; n < ndim; ++n) {
+        R[base + n] = R[prev + n];
+        if (order >= 1) dR[base + n] = dR[prev + n];
+        if (order >= 2) d2R[base + n] = d2R[prev + n];
+      }
+      continue;
+    }
     for (int n = 0; n < ndim; ++n) {
-      R[base + n] = shf::rnl(n, l, b, r);
-      if (order >= 1) dR[base + n] = shf::ddrrnl(n, l, b, r);
-      if (order >= 2) d2R[base + n] = shf::d2dr2rnl(n, l, b, r);
+      const RadialValues v = shf::radial_values(n, l, b, r, want);
+      R[base + n] = v.r;
+      if (order >= 1) dR[base + n] = v.dr;
+      if (order >= 2) d2R[base + n] = v.d2r;
     }
   }
 }

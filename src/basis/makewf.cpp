@@ -42,9 +42,10 @@ void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, co
       for (int p = 1; p <= nr; ++p) {
         const double r = rr[p - 1];
         const std::size_t idx = static_cast<std::size_t>(n) * nr + (p - 1);
-        R[idx] = rnl(n, l, b, r);
-        Rp[idx] = ddrrnl(n, l, b, r);
-        Rpp[idx] = d2dr2rnl(n, l, b, r);
+        const RadialValues v = radial_values(n, l, b, r, kWantRnl | kWantDdr | kWantD2dr2);
+        R[idx] = v.r;
+        Rp[idx] = v.dr;
+        Rpp[idx] = v.d2r;
       }
     }
     tabulated_l = l;

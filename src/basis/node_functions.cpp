@@ -13,9 +13,10 @@ void NodeFunctions::fill(int l, int ndim_, double b, const double* x, int npt_) 
   P.resize(n);
   for (int s = 0; s < ndim; ++s) {
     for (int i = 0; i < npt; ++i) {
-      R[s * npt + i] = rnl(s, l, b, x[i]);
-      dR[s * npt + i] = ddrrnl(s, l, b, x[i]);
-      P[s * npt + i] = pr2rnl(s, l, b, x[i]);
+      const RadialValues v = radial_values(s, l, b, x[i], kWantRnl | kWantDdr | kWantPr2);
+      R[s * npt + i] = v.r;
+      dR[s * npt + i] = v.dr;
+      P[s * npt + i] = v.pr2;
     }
   }
 }

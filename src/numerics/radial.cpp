@@ -63,8 +63,8 @@ struct Oscillator {
       for (int k = 0; k <= n; ++k) {
         ypow[k] = ipow(y, y2, k);
         hg[k] = half_gamma(k + l + 1);
-        ig[k] = intgamma(n - k + 1);
-        fk[k] = factrial(k);
+        ig[k] = n - k <= 18 ? kFactorial[n - k] : intgamma(n - k + 1);  // (n-k)!
+        fk[k] = k <= 18 ? kFactorial[k] : factrial(k);
       }
     }
   }
@@ -131,24 +131,23 @@ double second_derivative_terms(const Oscillator& o, int k, double third, double 
 
 }  // namespace
 
-double rnl(int n, int l, double b, double r) {
-  if (outside(n, b, r)) return 0.0;
-  const Oscillator o(n, l, b, r / b);
+namespace {
+
+double rnl_sum(const Oscillator& o) {
   double sum = 0.0;
-  for (int k = 0; k <= n; ++k) {
+  for (int k = 0; k <= o.n; ++k) {
     // Q_k x^l y^k
-    sum = sum + o.finish(o.norm * o.xp(l), k, k);
+    sum = sum + o.finish(o.norm * o.xp(o.l), k, k);
   }
   return sum;
 }
 
 // Three contributions per k: of y^k, of x^l and of the Gaussian.
-double ddrrnl(int n, int l, double b, double r) {
-  if (outside(n, b, r)) return 0.0;
-  const Oscillator o(n, l, b, r / b);
-  const double x = o.x;
+double ddrrnl_sum(const Oscillator& o) {
+  const int l = o.l;
+  const double x = o.x, b = o.b;
   double sum = 0.0;
-  for (int k = 0; k <= n; ++k) {
+  for (int k = 0; k <= o.n; ++k) {
     // + Q_k x^l (-2k x/b) y^(k-1)
     if (k >= 1)
       sum = sum + o.finish(o.norm * (o.xp(l) * (static_cast<double>(-2 * k) * x / b)), k, k - 1);
@@ -160,11 +159,9 @@ double ddrrnl(int n, int l, double b, double r) {
   return sum;
 }
 
-double d2dr2rnl(int n, int l, double b, double r) {
-  if (outside(n, b, r)) return 0.0;
-  const Oscillator o(n, l, b, r / b);
+double d2dr2rnl_sum(const Oscillator& o) {
   double sum = 0.0;
-  for (int k = 0; k <= n; ++k) sum = second_derivative_terms(o, k, 1.0, sum);
+  for (int k = 0; k <= o.n; ++k) sum = second_derivative_terms(o, k, 1.0, sum);
   return sum;
 }
 
@@ -173,23 +170,48 @@ double d2dr2rnl(int n, int l, double b, double r) {
 //   9   +  (2/b)(1/x)(l/b) x^(l-1)         y^k
 //   10  +  (2/b)(1/x) x^l (-2k x/b)        y^(k-1)
 // and the whole sum negated at the end.
-double pr2rnl(int n, int l, double b, double r) {
-  if (outside(n, b, r)) return 0.0;
-  const Oscillator o(n, l, b, r / b);
-  const double x = o.x;
+double pr2rnl_sum(const Oscillator& o) {
+  const int l = o.l;
+  const double x = o.x, b = o.b;
   double sum = 0.0;
-  for (int k = 0; k <= n; ++k) {
+  for (int k = 0; k <= o.n; ++k) {
     sum = second_derivative_terms(o, k, 3.0, sum);
     if (l >= 1)
-      sum = sum + o.finish(o.norm * (2.0 / b * (1.0 / x) * (static_cast<double>(l) / b) *
-                                     o.xp(l - 1)),
-                           k, k);
+      sum = sum + o.finish(o.norm * (2.0 / b * (1.0 / x) * (static_cast<double>(l) / b) * o.xp(l - 1)), k, k);
     if (k >= 1)
-      sum = sum + o.finish(o.norm * (2.0 / b * (1.0 / x) * o.xp(l) *
-                                     (static_cast<double>(-2 * k) * x / b)),
-                           k, k - 1);
+      sum = sum + o.finish(o.norm * (2.0 / b * (1.0 / x) * o.xp(l) * (static_cast<double>(-2 * k) * x / b)), k,
+                           k - 1);
   }
   return -sum;
+}
+
+}  // namespace
+
+double rnl(int n, int l, double b, double r) {
+  return outside(n, b, r) ? 0.0 : rnl_sum(Oscillator(n, l, b, r / b));
+}
+
+double ddrrnl(int n, int l, double b, double r) {
+  return outside(n, b, r) ? 0.0 : ddrrnl_sum(Oscillator(n, l, b, r / b));
+}
+
+double d2dr2rnl(int n, int l, double b, double r) {
+  return outside(n, b, r) ? 0.0 : d2dr2rnl_sum(Oscillator(n, l, b, r / b));
+}
+
+double pr2rnl(int n, int l, double b, double r) {
+  return outside(n, b, r) ? 0.0 : pr2rnl_sum(Oscillator(n, l, b, r / b));
+}
+
+RadialValues radial_values(int n, int l, double b, double r, unsigned want) {
+  RadialValues v;
+  if (outside(n, b, r)) return v;
+  const Oscillator o(n, l, b, r / b);
+  if (want & kWantRnl) v.r = rnl_sum(o);
+  if (want & kWantDdr) v.dr = ddrrnl_sum(o);
+  if (want & kWantD2dr2) v.d2r = d2dr2rnl_sum(o);
+  if (want & kWantPr2) v.pr2 = pr2rnl_sum(o);
+  return v;
 }
 
 }  // namespace shf

@@ -9,4 +9,13 @@ double ddrrnl(int n, int l, double b, double r);    // dR_nl/dr           [fm^-5
 double d2dr2rnl(int n, int l, double b, double r);  // d2R_nl/dr2         [fm^-7/2]
 double pr2rnl(int n, int l, double b, double r);    // -(R'' + 2R'/r)     [fm^-7/2]
 
+// Several of the four at one radius in one call, sharing the work that does
+// not depend on the function (normalisation, powers, gamma values): each
+// value has the bits of its own function. `want` is an or of the flags.
+inline constexpr unsigned kWantRnl = 1, kWantDdr = 2, kWantD2dr2 = 4, kWantPr2 = 8;
+struct RadialValues {
+  double r = 0.0, dr = 0.0, d2r = 0.0, pr2 = 0.0;
+};
+RadialValues radial_values(int n, int l, double b, double r, unsigned want);
+
 }  // namespace shf

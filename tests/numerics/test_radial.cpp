@@ -227,6 +227,13 @@ TEST(RadialBitPatterns, AllFourFunctionsMatchTheStoredBits) {
       }
     }
   }
+  // The four at once: the same bits.
+  for (const RadialBits& p : kRadialBits) {
+    const shf::RadialValues v =
+        shf::radial_values(p.n, p.l, p.b, p.r, shf::kWantRnl | shf::kWantDdr | shf::kWantD2dr2 | shf::kWantPr2);
+    const double got[4] = {v.r, v.dr, v.d2r, v.pr2};
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(bits_of(got[f]), p.bits[f]) << names[f] << " at once";
+  }
   EXPECT_EQ(std::size(kRadialBits), 280u);
   for (int f = 0; f < 4; ++f) EXPECT_EQ(mismatches[f], 0) << names[f];
 }
