@@ -15,6 +15,7 @@
 #include "basis/makewf.hpp"
 #include "basis/potential_matrix.hpp"
 #include "cli/shf72ge.hpp"
+#include "engine/engine.hpp"
 #include "engine/stages.hpp"
 #include "mesh/updatewf.hpp"
 
@@ -108,6 +109,14 @@ void BM_StandardRun(benchmark::State& state) {
   rmdir(dir.c_str());
 }
 BENCHMARK(BM_StandardRun)->Unit(benchmark::kMillisecond);
+
+// A whole calculation in the process with the front ends' defaults.
+void BM_DefaultRun(benchmark::State& state, const char* nucleus) {
+  const Settings s = recommended_settings(nucleus, "SLy4");
+  for (auto _ : state) benchmark::DoNotOptimize(run(s).total());
+}
+BENCHMARK_CAPTURE(BM_DefaultRun, 208Pb, "208Pb")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DefaultRun, 72Ge, "72Ge")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
