@@ -1,6 +1,9 @@
 #include "engine/engine.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -15,13 +18,17 @@
 #include "basis/makewf.hpp"
 #include "basis/node_densities.hpp"
 #include "basis/potential_matrix.hpp"
+#include "basis/coulomb.hpp"
+#include "engine/observables.hpp"
 #include "engine/run_arrays.hpp"
 #include "engine/stages.hpp"
 #include "mesh/densities_rk.hpp"
 #include "mesh/energies_rk.hpp"
 #include "mesh/fields_rk.hpp"
 #include "mesh/updatewf.hpp"
+#include "model/experiment.hpp"
 #include "numerics/gauss.hpp"
+#include "numerics/parallel.hpp"
 
 namespace shf {
 
@@ -29,6 +36,12 @@ namespace {
 
 // Rows of the radial table: r = 0, 0.1, ..., 17 fm.
 constexpr int kRadialRows = 171;
+
+// The total energy changed by less than the tolerance in the last iteration.
+bool met_tolerance(double tolerance, const std::vector<IterationEnergies>& history) {
+  if (tolerance <= 0.0 || history.size() < 2) return false;
+  return std::fabs(history.back().total() - history[history.size() - 2].total()) < tolerance;
+}
 
 // Hands warnings to the observer as they arise, in order.
 void report(Observer* observer, Warnings& warnings) {
@@ -72,6 +85,82 @@ void basis_stage(const Settings& s, const Model& model, const Nucleus& nucleus, 
     res.ehf = e.ehf;
     res.er = e.er;
     if (observer != nullptr) observer->iteration_done(Stage::Basis, iter, e);
+    if (met_tolerance(s.tolerance, res.basis_history)) {
+      res.basis_converged = true;
+      break;
+    }
+  }
+}
+
+// The local densities at the nodes of the 96-point rule on [0, 25] fm from
+// the density matrices.
+DensityProfile basis_profile(const Settings& s, const Model& model, const ChannelTable& ch, const RunArrays& a) {
+  DensityProfile p;
+  p.r.assign(a.xg.data(), a.xg.data() + kGaussPoints);
+  p.w.assign(a.wg.data(), a.wg.data() + kGaussPoints);
+  p.d.resize(kGaussPoints);
+  parallel_for(kGaussPoints, model.threads.team(8, 96.0 * 12.0 * ch.nlj * s.ndim * s.ndim), [&](int i) {
+    BasisPoint pt;
+    pt.fill(ch, s.ndim, s.b, p.r[i]);
+    local_densities(ch, pt, a.rhomat_p, a.rhomat_n, p.d[i]);
+  });
+  return p;
+}
+
+// The same from the wave functions on the mesh, interpolated at the nodes of
+// the rule on [0, upper] that the stage's energies use.
+DensityProfile mesh_profile(const MeshWaves& w, const RunArrays& a) {
+  DensityProfile p;
+  p.r.assign(a.xg.data(), a.xg.data() + kGaussPoints);
+  p.w.assign(a.wg.data(), a.wg.data() + kGaussPoints);
+  p.d.resize(kGaussPoints);
+  for (int i = 0; i < kGaussPoints; ++i) {
+    MeshDensities m;
+    mesh_densities_at(w, p.r[i], m);
+    DensityValue* out[6] = {&p.d[i].rho, &p.d[i].tau, &p.d[i].j, &p.d[i].ddrrho, &p.d[i].laprho, &p.d[i].divj};
+    for (int kind = 0; kind < 6; ++kind) *out[kind] = DensityValue{m.v[kind][0], m.v[kind][1], m.v[kind][2]};
+  }
+  return p;
+}
+
+// The direct Coulomb potential at every node of the profile.
+void add_coulomb(const Model& model, DensityProfile& p) {
+  std::vector<double> rhop(p.r.size());
+  for (std::size_t i = 0; i < p.r.size(); ++i) rhop[i] = p.d[i].rho.p;
+  p.coulomb_direct.resize(p.r.size());
+  for (std::size_t i = 0; i < p.r.size(); ++i) {
+    double vc, vdir, vex;
+    coulomb(model, static_cast<int>(p.r.size()), p.r.data(), p.w.data(), rhop.data(), p.r[i], rhop[i], vc, vdir, vex);
+    p.coulomb_direct[i] = vdir;
+  }
+}
+
+// Bound or occupied levels, radii, energy terms and measured values.
+void observables(const Model& model, DensityProfile profile, Result& res) {
+  add_coulomb(model, profile);
+  res.radii = radii_of(profile, res.nucleus.Z(), res.nucleus.N());
+  res.terms = energy_terms(model, profile);
+  const ChannelTable& ch = res.channels;
+  res.levels.clear();
+  for (int q = 1; q <= 2; ++q)
+    for (int k = 1; k <= ch.nlj; ++k)
+      for (int i = 1; i <= res.ndim; ++i) {
+        const double e = res.energies(i, k, q), occ = res.occupations(i, k, q);
+        if (!(e < 0.0) && occ == 0.0) continue;
+        Level lv;
+        lv.isospin = q;
+        lv.channel = k;
+        lv.nodes = i - 1;
+        lv.l = ch.l(k);
+        lv.j = 0.5 * (ch.jm(k) - 1);
+        lv.label = channel_label(ch, k, lv.nodes);
+        lv.energy = e;
+        lv.occupation = occ;
+        res.levels.push_back(lv);
+      }
+  if (const auto m = find_measured(res.nucleus.name)) {
+    res.experiment.binding_energy = m->binding_energy;
+    res.experiment.charge_radius = m->charge_radius;
   }
 }
 
@@ -103,6 +192,7 @@ void basis_tables(const Settings& s, const Model& model, const ChannelTable& ch,
     potential_w(model, ch, pt, a.rhomat_p, a.rhomat_n, row.wp, row.wn);
     mstar(model, ch, pt, a.rhomat_p, a.rhomat_n, row.mp, row.mn);
   }
+  observables(model, basis_profile(s, model, ch, a), res);
 }
 
 // Coordinate-space stage: the basis levels on the mesh, then m iterations of
@@ -142,6 +232,10 @@ double mesh_stage(const Settings& s, const Model& model, const ChannelTable& ch,
     res.ehf = e.ehf;
     res.er = e.er;
     if (observer != nullptr) observer->iteration_done(Stage::Mesh, iter, e);
+    if (met_tolerance(s.tolerance, res.mesh_history)) {
+      res.mesh_converged = true;
+      break;
+    }
   }
   const double last = a.rr(nr);
   if (last < g.outer && observer != nullptr)
@@ -172,9 +266,24 @@ void mesh_tables(const Settings& s, const Model& model, const ChannelTable& ch, 
     potential_w_rk(w, r, row.wp, row.wn);
     mstar_rk(w, r, row.mp, row.mn);
   }
+  observables(model, mesh_profile(w, a), res);
 }
 
 }  // namespace
+
+Settings recommended_settings(const std::string& nucleus, const std::string& force) {
+  Settings s;
+  s.nucleus = nucleus;
+  s.force = force;
+  s.ndim = 12;
+  const std::optional<Nucleus> n = find_nucleus(nucleus);
+  s.b = n ? 1.005 * std::pow(static_cast<double>(n->A), 1.0 / 6.0) : 2.0;
+  s.basis_iterations = 200;
+  s.mesh_iterations = 100;
+  s.tolerance = 1.0e-5;
+  s.mesh.match = 0.0;
+  return s;
+}
 
 std::string settings_problem(const Settings& s) {
   if (s.ndim < 1) return "ndim must be at least 1";
@@ -184,7 +293,13 @@ std::string settings_problem(const Settings& s) {
   if (!(s.mesh_mixing > 0.0 && s.mesh_mixing <= 1.0)) return "the mesh mixing must lie in (0, 1]";
   const MeshGeometry& g = s.mesh;
   if (g.steps_inside < 1 || g.steps_outside < 1) return "the mesh needs at least one step on each side";
-  if (!(g.inner < g.match && g.match < g.outer)) return "the mesh needs inner < match < outer";
+  if (g.match != 0.0 && !(g.inner < g.match && g.match < g.outer))
+    return "the mesh needs inner < match < outer (or match 0, chosen automatically)";
+  if (g.match == 0.0)
+    for (double m : kMatchRadii)
+      if (!(g.inner < m && m < g.outer)) return "the automatic matching radii need inner < 3.5 fm and outer > 6 fm";
+  if (!(s.tolerance >= 0.0)) return "the tolerance must not be negative";
+  if (s.channels < 0 || s.channels > kMaxChannels) return "channels must lie between 0 and 13";
   if (!(g.residual > 0.0)) return "the residual must be positive";
   if (s.threads < 0) return "threads must not be negative";
   return {};
@@ -237,7 +352,35 @@ void run_mesh_stage(Calculation& c, Observer* observer) {
   if (observer != nullptr) observer->stage_started(Stage::Mesh);
   allocate_wave_functions(c.arrays);
   c.result.last_stage = Stage::Mesh;
-  c.result.upper = mesh_stage(c.settings, c.result.model, c.result.channels, c.arrays, c.result, observer);
+  if (c.settings.mesh.match != 0.0) {
+    c.result.upper = mesh_stage(c.settings, c.result.model, c.result.channels, c.arrays, c.result, observer);
+    return;
+  }
+  // Automatic matching radius: the stage starts again from the basis
+  // solution with the next radius when a level's search fails.
+  const std::size_t tries = std::size(kMatchRadii);
+  for (std::size_t t = 0; t < tries; ++t) {
+    c.settings.mesh.match = kMatchRadii[t];
+    c.result.settings.mesh.match = kMatchRadii[t];
+    c.result.mesh_history.clear();
+    c.result.mesh_converged = false;
+    try {
+      c.result.upper = mesh_stage(c.settings, c.result.model, c.result.channels, c.arrays, c.result, observer);
+      return;
+    } catch (const Error& e) {
+      const bool search_failed = e.kind() == ErrorKind::IntegrationFailed || e.kind() == ErrorKind::NoConvergence;
+      if (!search_failed || t + 1 == tries) throw;
+      if (observer != nullptr) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "A level's search failed with the matching radius at %.1f fm; the mesh stage starts "
+                      "again with %.1f fm.",
+                      kMatchRadii[t], kMatchRadii[t + 1]);
+        observer->warning(MessageLine::plain(text));
+        observer->stage_started(Stage::Mesh);
+      }
+    }
+  }
 }
 
 void fill_result_tables(Calculation& c) {

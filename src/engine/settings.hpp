@@ -10,11 +10,18 @@ namespace shf {
 struct MeshGeometry {
   double inner = 1.0e-30;  // first mesh point [fm]
   double outer = 25.0;     // last mesh point [fm]
-  double match = 5.0;      // matching radius of the shooting [fm]
+  // Matching radius of the shooting [fm]. 0: automatic, the first of
+  // kMatchRadii with which every level's search succeeds (a level whose
+  // wave function has a node near the matching radius cannot be matched
+  // there).
+  double match = 5.0;
   int steps_inside = 100;  // Runge-Kutta steps from the first point to the matching radius
   int steps_outside = 100; // and from the last point down to it
   double residual = 1.0e-8;  // |F| that ends a level's Newton search
 };
+
+// The matching radii an automatic choice tries, in order [fm].
+inline constexpr double kMatchRadii[] = {5.0, 4.0, 4.5, 5.5, 3.5, 6.0};
 
 struct Settings {
   std::string nucleus = "72Ge";
@@ -35,5 +42,12 @@ struct Settings {
   // Work (in inner-loop terms) below which a region runs on one thread.
   double min_parallel_work = 2.0e6;
 };
+
+// The settings the front ends start from for a nucleus and a force: a basis
+// of 12 states per channel with b = 1.005 A^(1/6) fm (hbar omega = 41
+// A^(-1/3) MeV), up to 200 basis and 100 mesh iterations that end once the
+// energy changes by less than 1e-5 MeV, the matching radius chosen
+// automatically. With SLy4 and SkMs every nucleus of the table converges.
+Settings recommended_settings(const std::string& nucleus, const std::string& force);
 
 }  // namespace shf

@@ -249,6 +249,7 @@ struct StageCase {
 };
 
 class OscillatorRuns : public ::testing::TestWithParam<StageCase> {};
+void PrintTo(const StageCase& c, std::ostream* os) { *os << c.force << " " << c.c << " " << c.x << " ndim " << c.ndim; }
 
 TEST_P(OscillatorRuns, WriteTheWholeResultFile) {
   const StageCase& s = GetParam();

@@ -16,6 +16,14 @@ struct NameCase {
 
 class RunName : public ::testing::TestWithParam<NameCase> {};
 
+// The case's command line, for the test's name.
+std::string joined(const std::vector<std::string>& args) {
+  std::string s;
+  for (const std::string& a : args) s += (s.empty() ? "" : " ") + (a.empty() ? std::string("''") : a);
+  return s;
+}
+void PrintTo(const NameCase& c, std::ostream* os) { *os << joined(c.args); }
+
 TEST_P(RunName, BuildsTheNameFromTheFields) {
   Refusal refusal;
   const auto rs = parse_command_line(GetParam().args, refusal);
@@ -67,6 +75,7 @@ struct RefusalCase {
 std::vector<std::string> usage() { return usage_lines(); }
 
 class Refused : public ::testing::TestWithParam<RefusalCase> {};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << joined(c.args); }
 
 TEST_P(Refused, WritesItsMessageEndsWithStatus2AndCreatesNoFile) {
   const auto run = test::run_program(GetParam().args);

@@ -22,6 +22,7 @@ struct ForceLines {
 };
 
 class ForceHeader : public ::testing::TestWithParam<ForceLines> {};
+void PrintTo(const ForceLines& c, std::ostream* os) { *os << c.force; }
 
 TEST_P(ForceHeader, PrintsTheParametersOfTheForce) {
   const ForceLines& c = GetParam();

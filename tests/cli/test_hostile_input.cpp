@@ -21,6 +21,7 @@ struct Hostile {
 };
 
 class HostileCommandLine : public ::testing::TestWithParam<Hostile> {};
+void PrintTo(const Hostile& h, std::ostream* os) { *os << h.what; }
 
 TEST_P(HostileCommandLine, EndsAsDocumented) {
   const Hostile& h = GetParam();

@@ -205,6 +205,7 @@ struct FullRun {
 };
 
 class CoordinateRuns : public ::testing::TestWithParam<FullRun> {};
+void PrintTo(const FullRun& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(CoordinateRuns, WriteTheStageHeaderLogAndTables) {
   const FullRun& c = GetParam();

@@ -1,0 +1,208 @@
+// Every nucleus of the table, convergence control, radii, the terms of the
+// energy functional, levels and measured values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/engine.hpp"
+#include "engine/observables.hpp"
+#include "model/experiment.hpp"
+#include "support/errors.hpp"
+
+namespace shf {
+namespace {
+
+Settings basis_only(const std::string& nucleus) {
+  Settings s = recommended_settings(nucleus, "SLy4");
+  s.mesh_iterations = 0;
+  s.tolerance = 1e-9;
+  return s;
+}
+
+// At self-consistency the functional's total and the total from the
+// single-particle energies differ by the rearrangement of the Slater term,
+// one third of the Coulomb exchange energy: exactly so in the basis stage,
+// where both come from the same densities.
+TEST(Functional, DiffersFromTheTotalByAThirdOfTheCoulombExchange) {
+  for (const char* nucleus : {"16O", "40Ca", "72Ge", "208Pb"}) {
+    SCOPED_TRACE(nucleus);
+    const Result r = run(basis_only(nucleus));
+    ASSERT_TRUE(r.basis_converged);
+    EXPECT_LT(r.terms.coulomb_exchange, 0.0);
+    EXPECT_NEAR(r.functional_total() - r.total(), r.terms.coulomb_exchange / 3.0, 1e-5);
+  }
+  // With the coordinate-space stage the single-particle energies come from
+  // the shooting on the mesh; for 72Ge at the default settings the two
+  // still agree to 0.01 MeV.
+  const Result mesh = run(recommended_settings("72Ge", "SLy4"));
+  ASSERT_TRUE(mesh.converged());
+  EXPECT_NEAR(mesh.functional_total() - mesh.total(), mesh.terms.coulomb_exchange / 3.0, 0.01);
+}
+
+TEST(Functional, CoulombTermsFollowTheCoulombMode) {
+  Settings s = basis_only("40Ca");
+  const Result on = run(s);
+  s.coulomb = CoulombMode::Direct;
+  const Result direct = run(s);
+  s.coulomb = CoulombMode::Off;
+  const Result off = run(s);
+  EXPECT_GT(on.terms.coulomb_direct, 70.0);
+  EXPECT_LT(on.terms.coulomb_exchange, -7.0);
+  EXPECT_GT(direct.terms.coulomb_direct, 70.0);
+  EXPECT_EQ(direct.terms.coulomb_exchange, 0.0);
+  EXPECT_EQ(off.terms.coulomb_direct, 0.0);
+  EXPECT_EQ(off.terms.coulomb_exchange, 0.0);
+  // Without Coulomb or with the direct term only, the two totals agree.
+  EXPECT_NEAR(off.functional_total(), off.total(), 1e-5);
+  EXPECT_NEAR(direct.functional_total(), direct.total(), 1e-5);
+}
+
+TEST(Radii, FollowFromTheDensitiesAndTheChargeFormula) {
+  const Result r = run(recommended_settings("48Ca", "SLy4"));
+  const Radii& x = r.radii;
+  EXPECT_NEAR(x.neutron_skin, x.neutron - x.proton, 1e-15);
+  EXPECT_GT(x.neutron_skin, 0.1);  // eight excess neutrons
+  EXPECT_GT(x.matter, x.proton);
+  EXPECT_LT(x.matter, x.neutron);
+  const double rch2 = x.proton * x.proton + kProtonChargeRadius * kProtonChargeRadius +
+                      28.0 / 20.0 * kNeutronMeanSquareChargeRadius + kDarwinFoldy;
+  EXPECT_NEAR(x.charge, std::sqrt(rch2), 1e-12);
+  // A uniform sphere of radius R has <r^2> = 3R^2/5: the profile's integrals.
+  DensityProfile p;
+  const double R = 4.0;
+  for (int i = 0; i < 4000; ++i) {
+    p.r.push_back((i + 0.5) * 0.002);
+    p.w.push_back(0.002);
+    LocalDensities d{};
+    d.rho = p.r.back() < R ? DensityValue{0.07, 0.09, 0.16} : DensityValue{};
+    p.d.push_back(d);
+  }
+  const Radii u = radii_of(p, 20, 20);
+  EXPECT_NEAR(u.proton, std::sqrt(0.6) * R, 1e-4);
+  EXPECT_NEAR(u.neutron, std::sqrt(0.6) * R, 1e-4);
+}
+
+TEST(Levels, LabelsOccupationsAndParticleNumbers) {
+  const Result r = run(recommended_settings("208Pb", "SLy4"));
+  double z = 0, n = 0;
+  for (const Level& lv : r.levels) {
+    (lv.isospin == 1 ? z : n) += (2.0 * lv.j + 1.0) * lv.occupation;
+    EXPECT_TRUE(lv.energy < 0.0 || lv.occupation > 0.0);
+    EXPECT_EQ(lv.label.substr(0, lv.label.find_first_not_of("0123456789")), std::to_string(lv.nodes + 1));
+  }
+  EXPECT_EQ(z, 82.0);
+  EXPECT_EQ(n, 126.0);
+  ASSERT_FALSE(r.levels.empty());
+  EXPECT_EQ(r.levels.front().label, "1s1/2");
+  bool i13 = false;
+  for (const Level& lv : r.levels) i13 |= lv.label == "1i13/2" && lv.isospin == 2 && lv.occupation == 1.0;
+  EXPECT_TRUE(i13);
+}
+
+// The defaults converge for every nucleus of the table with SLy4, and the
+// measured values come with the result.
+TEST(EveryNucleus, ConvergesWithTheRecommendedSettings) {
+  for (const Nucleus& n : nucleus_table()) {
+    SCOPED_TRACE(n.name);
+    const Result r = run(recommended_settings(n.name, "SLy4"));
+    EXPECT_TRUE(r.converged());
+    EXPECT_EQ(r.channels.nlj, n.highest_channel());
+    ASSERT_TRUE(r.experiment.binding_energy && r.experiment.charge_radius);
+    EXPECT_NEAR(-r.total() / *r.experiment.binding_energy, 1.0, 0.04);
+    EXPECT_NEAR(r.radii.charge / *r.experiment.charge_radius, 1.0, 0.05);
+  }
+}
+
+TEST(Convergence, ToleranceEndsAStageEarlyAndZeroRunsEveryIteration) {
+  Settings s;  // 72Ge, 14 + 14 iterations
+  const Result all = run(s);
+  EXPECT_EQ(all.basis_history.size(), 14u);
+  EXPECT_EQ(all.mesh_history.size(), 14u);
+  EXPECT_FALSE(all.converged());
+  s.basis_iterations = 200;
+  s.mesh_iterations = 100;
+  s.tolerance = 1e-4;
+  const Result early = run(s);
+  EXPECT_TRUE(early.basis_converged);
+  EXPECT_TRUE(early.mesh_converged);
+  EXPECT_LT(early.basis_history.size(), 200u);
+  const auto& h = early.mesh_history;
+  ASSERT_GE(h.size(), 2u);
+  EXPECT_LT(std::fabs(h.back().total() - h[h.size() - 2].total()), 1e-4);
+  EXPECT_GE(std::fabs(h[h.size() - 2].total() - h[h.size() - 3].total()), 1e-4);
+}
+
+TEST(Channels, DefaultToTheHighestOccupiedAndCanBeRaised) {
+  Settings s = basis_only("72Ge");
+  s.basis_iterations = 5;
+  s.tolerance = 0.0;
+  const Result seven = run(s);
+  EXPECT_EQ(seven.channels.nlj, 7);
+  s.channels = 13;
+  const Result thirteen = run(s);
+  EXPECT_EQ(thirteen.channels.nlj, 13);
+  // Empty channels add nothing to the densities.
+  EXPECT_EQ(thirteen.total(), seven.total());
+  s.channels = 6;
+  test::expect_error([&] { run(s); }, ErrorKind::InvalidSettings, ".*highest occupied channel of 72Ge.*");
+  s.channels = 14;
+  test::expect_error([&] { run(s); }, ErrorKind::InvalidSettings, ".*");
+}
+
+// A level whose search fails at the first matching radius: the mesh stage
+// starts again with the next one and says so.
+TEST(MatchingRadius, AutomaticChoiceMovesOnAfterAFailedSearch) {
+  struct Warned final : Observer {
+    std::vector<std::string> lines;
+    int mesh_starts = 0;
+    void stage_started(Stage s) override { mesh_starts += s == Stage::Mesh; }
+    void warning(const MessageLine& line) override { lines.push_back(plain_text({line})); }
+  } warned;
+  const Result r = run(recommended_settings("168Er", "SLy4"), &warned);
+  EXPECT_TRUE(r.converged());
+  EXPECT_EQ(r.settings.mesh.match, 4.0);
+  ASSERT_EQ(warned.lines.size(), 1u);
+  EXPECT_NE(warned.lines[0].find("at 5.0 fm"), std::string::npos);
+  EXPECT_EQ(warned.mesh_starts, 2);
+  Settings fixed = recommended_settings("168Er", "SLy4");
+  fixed.mesh.match = 5.0;
+  test::expect_error([&] { run(fixed); }, ErrorKind::IntegrationFailed, "(.|\n)*");
+}
+
+// The measured values are those of the project's data file.
+TEST(Experiment, TableEqualsTheDataFile) {
+  std::ifstream in(SHF_SOURCE_DIR "/data/experiment.csv");
+  ASSERT_TRUE(in) << "data/experiment.csv";
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#' || line.rfind("nucleus,", 0) == 0) continue;
+    std::stringstream ss(line);
+    std::string name, z, n, a, b, r;
+    std::getline(ss, name, ',');
+    std::getline(ss, z, ',');
+    std::getline(ss, n, ',');
+    std::getline(ss, a, ',');
+    std::getline(ss, b, ',');
+    std::getline(ss, r, ',');
+    const auto m = find_measured(name);
+    ASSERT_TRUE(m) << name;
+    EXPECT_EQ(m->Z, std::stoi(z));
+    EXPECT_EQ(m->N, std::stoi(n));
+    EXPECT_EQ(m->A, std::stoi(a));
+    EXPECT_EQ(m->binding_energy, std::stod(b));
+    EXPECT_EQ(m->charge_radius, std::stod(r));
+    const auto nuc = find_nucleus(name);
+    ASSERT_TRUE(nuc) << name;
+    EXPECT_EQ(nuc->Z(), m->Z);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 20);
+  EXPECT_EQ(measured_nuclei().size(), 20u);
+}
+
+}  // namespace
+}  // namespace shf
