@@ -224,7 +224,9 @@ class Summary:
 def _local_client(workers):
     from distributed import Client, LocalCluster
     cluster = LocalCluster(n_workers=workers or os.cpu_count() or 1, threads_per_worker=1, processes=True,
-                           host="127.0.0.1", dashboard_address=None, silence_logs=logging.ERROR)
+                           host="127.0.0.1", dashboard_address=None, silence_logs=logging.ERROR,
+                           # No dashboard; the scheduler's HTTP server on a free port of 127.0.0.1.
+                           scheduler_kwargs={"dashboard": False, "dashboard_address": "127.0.0.1:0"})
     return Client(cluster), cluster
 
 

@@ -21,3 +21,8 @@ def run_cli(*args, cwd):
 @pytest.fixture
 def cli(tmp_path):
     return lambda *args: run_cli(*args, cwd=tmp_path)
+
+
+def pytest_configure(config):
+    # Dask's event loop set-up on this Python's tornado; nothing of ours.
+    config.addinivalue_line("filterwarnings", "ignore:make_current is deprecated:DeprecationWarning")
