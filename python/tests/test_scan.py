@@ -10,33 +10,14 @@ import threading
 import time
 
 import pytest
-from distributed import Client, LocalCluster
+from distributed import Client
 
 import shf
+from conftest import GRID, local_cluster
 from shf import scans
 
-GRID = dict(nuclei=["16O", "40Ca", "17O"], forces=["SLy4", "SkMs"])
 CLI_GRID = ["--nuclei", "16O,40Ca,17O", "--forces", "SLy4,SkMs"]
 ENV = {**os.environ, "PYTHONPATH": os.path.dirname(os.path.dirname(shf.__file__))}
-
-
-def local_cluster(workers):
-    return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
-                        dashboard_address=None, silence_logs=40,
-                        scheduler_kwargs={"dashboard": False, "dashboard_address": "127.0.0.1:0"})
-
-
-@pytest.fixture(scope="module")
-def client():
-    with local_cluster(2) as cluster, Client(cluster) as c:
-        yield c
-
-
-@pytest.fixture(scope="module")
-def small_scan(client, tmp_path_factory):
-    out = tmp_path_factory.mktemp("scan")
-    summary = shf.scan(out=str(out), client=client, **GRID)
-    return out, summary
 
 
 def lines(path):
