@@ -43,6 +43,20 @@ bool met_tolerance(double tolerance, const std::vector<IterationEnergies>& histo
   return std::fabs(history.back().total() - history[history.size() - 2].total()) < tolerance;
 }
 
+// Keeps the energies of an iteration in the stage's history and as the
+// result's, tells the observer; true when the stage has met the tolerance.
+bool record_iteration(Stage stage, int iteration, const IterationEnergies& e, double tolerance, Result& res,
+                      Observer* observer) {
+  std::vector<IterationEnergies>& history = stage == Stage::Basis ? res.basis_history : res.mesh_history;
+  history.push_back(e);
+  res.ehf = e.ehf;
+  res.er = e.er;
+  if (observer != nullptr) observer->iteration_done(stage, iteration, e);
+  if (!met_tolerance(tolerance, history)) return false;
+  (stage == Stage::Basis ? res.basis_converged : res.mesh_converged) = true;
+  return true;
+}
+
 // Hands warnings to the observer as they arise, in order.
 void report(Observer* observer, Warnings& warnings) {
   if (observer != nullptr)
@@ -81,14 +95,7 @@ void basis_stage(const Settings& s, const Model& model, const Nucleus& nucleus, 
     hfenergy(model, ch, ndim, a.occ_p, a.occ_n, a.rhomat_p, a.rhomat_n, a.tfree_p, a.tfree_n, a.esp_p, a.esp_n,
              e.ehf);
     rearrange(model, ch, ndim, b, a.rhomat_p, a.rhomat_n, e.er, &nodes, &dens);
-    res.basis_history.push_back(e);
-    res.ehf = e.ehf;
-    res.er = e.er;
-    if (observer != nullptr) observer->iteration_done(Stage::Basis, iter, e);
-    if (met_tolerance(s.tolerance, res.basis_history)) {
-      res.basis_converged = true;
-      break;
-    }
+    if (record_iteration(Stage::Basis, iter, e, s.tolerance, res, observer)) break;
   }
 }
 
@@ -228,14 +235,7 @@ double mesh_stage(const Settings& s, const Model& model, const ChannelTable& ch,
     report(observer, warnings);
     rearrange_rk(w, e.er, warnings);
     report(observer, warnings);
-    res.mesh_history.push_back(e);
-    res.ehf = e.ehf;
-    res.er = e.er;
-    if (observer != nullptr) observer->iteration_done(Stage::Mesh, iter, e);
-    if (met_tolerance(s.tolerance, res.mesh_history)) {
-      res.mesh_converged = true;
-      break;
-    }
+    if (record_iteration(Stage::Mesh, iter, e, s.tolerance, res, observer)) break;
   }
   const double last = a.rr(nr);
   if (last < g.outer && observer != nullptr)
