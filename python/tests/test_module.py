@@ -31,7 +31,11 @@ def test_result_is_the_json_of_the_command_line(cli, kwargs, args):
     assert r.to_json() + "\n" == out
     doc = r.to_dict()
     assert doc == json.loads(out)
-    assert shf.settings(**{k: v for k, v in kwargs.items()}) == doc["settings"]
+    # The matching radius is chosen when the run needs it (0: automatic, before).
+    planned, used = shf.settings(**{k: v for k, v in kwargs.items()}), dict(doc["settings"])
+    radii = (0.0,) if doc["iterations"]["mesh"] == 0 else (5.0, 4.0, 4.5, 5.5, 3.5, 6.0)
+    assert planned.pop("matching_radius") == 0.0 and used.pop("matching_radius") in radii
+    assert planned == used
 
     # The attributes are the document's numbers.
     assert (r.nucleus, r.force, r.Z, r.N, r.A) == (doc["nucleus"]["name"], doc["force"], doc["nucleus"]["Z"],

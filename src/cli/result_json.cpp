@@ -20,6 +20,9 @@ json settings_json(const Settings& s) {
       {"tol", s.tolerance},
       {"channels", s.channels},
       {"threads", s.threads},
+      // The matching radius of the shooting [fm]: the one used (0 in
+      // settings not run yet: chosen automatically).
+      {"matching_radius", s.mesh.match},
   };
 }
 
