@@ -20,8 +20,24 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SHF_SANITIZED 1
-#else
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SHF_SANITIZED 1
+#endif
+#endif
+#ifndef SHF_SANITIZED
 #define SHF_SANITIZED 0
+#endif
+// ThreadSanitizer's runtime maps files of its own, which a file-size limit breaks.
+#if defined(__SANITIZE_THREAD__)
+#define SHF_THREAD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SHF_THREAD_SANITIZED 1
+#endif
+#endif
+#ifndef SHF_THREAD_SANITIZED
+#define SHF_THREAD_SANITIZED 0
 #endif
 
 namespace shf::cli {
@@ -132,6 +148,7 @@ class FileSizeLimit : public ::testing::TestWithParam<SizeLimit> {};
 // The limit is a failed write of that file ("File too large"), not SIGXFSZ;
 // the file keeps what fitted.
 TEST_P(FileSizeLimit, IsAWriteFailureThatNamesTheFile) {
+  if (SHF_THREAD_SANITIZED) GTEST_SKIP() << "ThreadSanitizer's runtime stops under a file-size limit";
   const SizeLimit& c = GetParam();
   ChildSetup setup;
   setup.limits = {{RLIMIT_FSIZE, c.bytes}};
