@@ -1,6 +1,5 @@
 #include "cli/shf72ge.hpp"
 
-#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -107,14 +106,8 @@ int finish(Streams& streams, int status) {
 }  // namespace
 
 int main_72ge(int argc, char** argv) {
-  // A closed pipe on standard output is a failed write, and so is a write
-  // beyond the file-size limit (EFBIG, reported with the file's name): not
-  // signals that end the process without a word.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
   Streams streams;
-  // No file of the run may become descriptor 0, 1 or 2.
-  if (!streams.open_closed_standard_streams()) {
+  if (!streams.prepare_process()) {
     std::fputs("Cannot open /dev/null in place of a closed standard stream\n", stderr);
     return kExitFatal;
   }

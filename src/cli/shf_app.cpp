@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -410,13 +409,8 @@ std::string run_file_stem(const Settings& s) {
 }
 
 int main_shf(int argc, char** argv) {
-  // A closed pipe and a write beyond the file-size limit are failed writes,
-  // reported with a message, not signals.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
   Streams streams;
-  // No file of the run may become descriptor 0, 1 or 2.
-  if (!streams.open_closed_standard_streams()) {
+  if (!streams.prepare_process()) {
     std::fputs("shf: Cannot open /dev/null in place of a closed standard stream\n", stderr);
     return kExitFatal;
   }

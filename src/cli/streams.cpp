@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 namespace shf::cli {
@@ -16,6 +17,12 @@ bool write_line(std::FILE* f, std::string_view s) {
 }
 
 }  // namespace
+
+bool Streams::prepare_process() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  return open_closed_standard_streams();
+}
 
 bool Streams::open_closed_standard_streams() {
   for (int fd = 0; fd <= 2; ++fd) {

@@ -21,6 +21,12 @@ struct Stop {
 
 class Streams {
  public:
+  // The start of either program: a closed pipe on standard output and a
+  // write beyond the file-size limit become failed writes (reported with a
+  // message) rather than signals, and closed standard descriptors are
+  // opened on /dev/null. False when that cannot be done.
+  bool prepare_process();
+
   // Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that
   // no file the run opens can take their place; a closed standard output
   // counts as a failed one. False when /dev/null cannot be opened.
