@@ -5,7 +5,10 @@
 #include "cli/shf_app.hpp"
 
 int main(int argc, char** argv) {
+#ifndef SHF_STATIC_PROGRAM
+  // (A statically linked program has set the policy before the runtime read it.)
   shf::cli::prefer_passive_waiting(argv);
+#endif
   // The stages allocate and free their work arrays again and again; keep the
   // freed memory in the process.
   mallopt(M_MMAP_THRESHOLD, 64 << 20);

@@ -11,7 +11,8 @@ namespace shf::cli {
 // few microseconds. When the environment does not choose, this sets
 // OMP_WAIT_POLICY=passive and starts the program again in place (the same
 // arguments, the same process); it returns only when the policy was chosen
-// already or the program cannot be started again.
+// already or the program cannot be started again. The statically linked
+// programs do not need it (src/cli/passive_waiting.cpp).
 void prefer_passive_waiting(char** argv);
 
 // Starts the threads of the run's widest team at once, while nothing else

@@ -1,0 +1,14 @@
+// Linked into the statically linked programs only. There the OpenMP runtime
+// reads its environment in a constructor of its own, after this one (a
+// constructor with a priority runs before those without), so setting the
+// wait policy here takes effect without starting the program again.
+#include <cstdlib>
+
+namespace {
+
+__attribute__((constructor(101))) void passive_waiting_by_default() {
+  // Only when the environment does not choose.
+  setenv("OMP_WAIT_POLICY", "passive", 0);
+}
+
+}  // namespace
