@@ -93,34 +93,71 @@ const double* FieldTable::coefficients(int ii, int ich, double r) const {
   return &coef_[((static_cast<std::size_t>(ich) - 1) * seq_.size() + static_cast<std::size_t>(k)) * 3];
 }
 
-bool FieldTable::integrate(const RkContext& ctx, double x1, double x2, int nstep, const double vstart[2], double* xx,
-                           double* y) const {
-  if (ctx.ii != ii_ || ctx.ich < 1 || ctx.ich > w_.ch.nlj || x2 != rm_) return false;
+bool FieldTable::first_entry(int ii, double x1, double x2, int nstep, std::size_t& k0) const {
+  if (ii != ii_ || x2 != rm_) return false;
   // The recorded calls: 4 per step (x, x + h/2 twice, x + h), then x2.
-  std::size_t k0;
   if (x1 == rs_ && nstep == n_inner_)
     k0 = 0;
   else if (x1 == rmax_ && nstep == n_outer_)
     k0 = 4 * static_cast<std::size_t>(n_inner_) + 1;
   else
     return false;
-  const std::size_t size = seq_.size();
-  const double* coef = &coef_[(static_cast<std::size_t>(ctx.ich) - 1) * size * 3];
+  return true;
+}
+
+namespace {
+
+// dydr = (y', alpha y + beta y') with alpha = (c0 - e) / c1, beta = c2.
+template <class T, class C>
+inline void derivs_from(const C& c0, const C& c1, const C& c2, const T& e, const T* v, T* d) {
+  const T alpha = (c0 - e) / c1;
+  d[0] = v[1];
+  d[1] = alpha * v[0] + c2 * v[1];
+}
+
+}  // namespace
+
+bool FieldTable::integrate(const RkContext& ctx, double x1, double x2, int nstep, const double vstart[2], double* xx,
+                           double* y) const {
+  std::size_t at;
+  if (ctx.ich < 1 || ctx.ich > w_.ch.nlj || !first_entry(ctx.ii, x1, x2, nstep, at)) return false;
+  const double* coef = &coef_[(static_cast<std::size_t>(ctx.ich) - 1) * seq_.size() * 3];
   const double e = ctx.e;
-  std::size_t at = k0;
-  // derivs at the next recorded radius, which must be r: dydr = (y', alpha y + beta y');
-  // anything else abandons the integration (rkdumb then does it itself).
+  // derivs at the next recorded radius, which must be r; anything else
+  // abandons the integration (rkdumb then does it itself).
   auto derivs_at = [&](double r, const double* v, double* d) {
     if (seq_[at].r != r) return false;
     const double* c = coef + at * 3;
     ++at;
-    const double alpha = (c[0] - e) / c[1];
-    d[0] = v[1];
-    d[1] = alpha * v[0] + c[2] * v[1];
+    derivs_from(c[0], c[1], c[2], e, v, d);
     return true;
   };
-
   return rkdumb_steps(derivs_at, x1, x2, nstep, vstart, xx, y, ctx.warnings);
+}
+
+static_assert(kLanes == 4, "the coefficients below fill four lanes");
+
+bool FieldTable::integrate_lanes(int ii, const int ich[kLanes], const Lanes& e, double x1, double x2, int nstep,
+                                 const Lanes vstart[2], double* xx, Lanes* y, Warnings* warnings) const {
+  std::size_t at;
+  if (!first_entry(ii, x1, x2, nstep, at)) return false;
+  const double* coef[kLanes];
+  for (int k = 0; k < kLanes; ++k) {
+    if (ich[k] < 1 || ich[k] > w_.ch.nlj) return false;
+    coef[k] = &coef_[(static_cast<std::size_t>(ich[k]) - 1) * seq_.size() * 3];
+  }
+  auto derivs_at = [&](double r, const Lanes* v, Lanes* d) {
+    if (seq_[at].r != r) return false;
+    const std::size_t c = at * 3;
+    ++at;
+    // Built whole (writing single lanes would go through memory).
+    const Lanes c0 = {coef[0][c], coef[1][c], coef[2][c], coef[3][c]};
+    const Lanes c1 = {coef[0][c + 1], coef[1][c + 1], coef[2][c + 1], coef[3][c + 1]};
+    const Lanes c2 = {coef[0][c + 2], coef[1][c + 2], coef[2][c + 2], coef[3][c + 2]};
+    derivs_from(c0, c1, c2, e, v, d);
+    return true;
+  };
+  return rkdumb_steps(derivs_at, x1, x2, nstep, vstart, xx, y, warnings);
 }
 
 }  // namespace shf

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mesh/fields_rk.hpp"
+#include "mesh/lanes.hpp"
 #include "mesh/radial_equation.hpp"
 
 namespace shf {
@@ -33,12 +34,21 @@ class FieldTable final : public FieldSource {
   bool integrate(const RkContext& ctx, double x1, double x2, int nstep, const double vstart[2], double* xx,
                  double* y) const override;
 
+  // The same integration for the energies in the lanes of e, lane k in
+  // channel ich[k]; y holds (nstep+1) x 3 lane vectors in the layout of
+  // rkdumb's y. The warnings are those of one integration.
+  bool integrate_lanes(int ii, const int ich[kLanes], const Lanes& e, double x1, double x2, int nstep,
+                       const Lanes vstart[2], double* xx, Lanes* y, Warnings* warnings) const;
+
   std::size_t calls_recorded() const { return seq_.size(); }
 
  private:
   struct Entry {
     double r, U, W, f, fp;
   };
+  // Position in seq_ of the first call of the integration from x1 to x2 in
+  // nstep steps for isospin ii; false when the table does not hold it.
+  bool first_entry(int ii, double x1, double x2, int nstep, std::size_t& k0) const;
   // Position of r in seq_, or -1.
   long find(double r) const;
 

@@ -104,37 +104,48 @@ void warn_step_not_significant(Warnings* warnings);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // One classical fourth-order step: hh = h/2, h6 = h/6, xh = x + hh;
-// yout = y + h6 ((dydx + dyt) + 2 dym).
-template <class D>
-bool rk4_step(D&& d, const double* y, const double* dydx, int n, double x, double h, double* yout) {
-  constexpr int kMax = 50;
-  // Only the first n entries are used; each is written before it is read.
-  double yt[kMax], dyt[kMax], dym[kMax];
+// yout = y + h6 ((dydx + dyt) + 2 dym). T is double, or a vector of doubles
+// (mesh/lanes.hpp) that carries several independent integrations through
+// the same operations, each lane exactly as one double would. N > 0 fixes
+// the number of components at compile time (n is then N).
+template <int N, class T, class D>
+[[gnu::always_inline]] inline bool rk4_step_of(D&& d, const T* y, const T* dydx, int n, double x, double h,
+                                               T* yout) {
+  constexpr int kMax = N > 0 ? N : 50;
+  const int m = N > 0 ? N : n;
+  // Only the first m entries are used; each is written before it is read.
+  T yt[kMax], dyt[kMax], dym[kMax];
   const double hh = 0.5 * h;
   const double h6 = h / 6.0;
   const double xh = x + hh;
-  for (int i = 0; i < n; ++i) yt[i] = y[i] + hh * dydx[i];
+  for (int i = 0; i < m; ++i) yt[i] = y[i] + hh * dydx[i];
   if (!d(xh, yt, dyt)) return false;
-  for (int i = 0; i < n; ++i) yt[i] = y[i] + hh * dyt[i];
+  for (int i = 0; i < m; ++i) yt[i] = y[i] + hh * dyt[i];
   if (!d(xh, yt, dym)) return false;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < m; ++i) {
     yt[i] = y[i] + h * dym[i];
     dym[i] = dyt[i] + dym[i];
   }
   if (!d(x + h, yt, dyt)) return false;
-  for (int i = 0; i < n; ++i) yout[i] = y[i] + h6 * ((dydx[i] + dyt[i]) + 2.0 * dym[i]);
+  for (int i = 0; i < m; ++i) yout[i] = y[i] + h6 * ((dydx[i] + dyt[i]) + 2.0 * dym[i]);
   return true;
+}
+
+// The step for n <= 50 components.
+template <class T, class D>
+bool rk4_step(D&& d, const T* y, const T* dydx, int n, double x, double h, T* yout) {
+  return rk4_step_of<0>(d, y, dydx, n, x, h, yout);
 }
 #pragma GCC diagnostic pop
 
 // nstep equal steps from x1 to x2 (x accumulated step by step), tabulating
 // u, u' after each step and u'' at the start of each step and at x2 itself.
-template <class D>
-bool rkdumb_steps(D&& d, double x1, double x2, int nstep, const double vstart[2], double* xx, double* y,
+template <class T, class D>
+bool rkdumb_steps(D&& d, double x1, double x2, int nstep, const T vstart[2], double* xx, T* y,
                   Warnings* warnings) {
   const int ld = nstep + 1;  // leading dimension of y
-  double v[2] = {vstart[0], vstart[1]};
-  double dv[2];
+  T v[2] = {vstart[0], vstart[1]};
+  T dv[2];
   xx[0] = x1;
   y[0] = v[0];
   y[ld] = v[1];
@@ -142,7 +153,7 @@ bool rkdumb_steps(D&& d, double x1, double x2, int nstep, const double vstart[2]
   const double h = (x2 - x1) / static_cast<double>(nstep);
   for (int k = 1; k <= nstep; ++k) {
     if (!d(x, v, dv)) return false;
-    if (!rk4_step(d, v, dv, 2, x, h, v)) return false;
+    if (!rk4_step_of<2>(d, v, dv, 2, x, h, v)) return false;
     if (x + h == x) warn_step_not_significant(warnings);
     x = x + h;
     xx[k] = x;

@@ -109,6 +109,15 @@ bool same_values(const std::vector<double>& v, const double* p, int n) {
 
 }  // namespace
 
+void find_windows(ShootingWork& w, int npt, const double* xg, int n, const double* xx) {
+  if (same_values(w.window_xx, xx, n) && same_values(w.window_xg, xg, npt)) return;
+  w.window_xx.assign(xx, xx + n);
+  w.window_xg.assign(xg, xg + npt);
+  w.window_start.resize(npt);
+  w.window_weights.resize(3 * static_cast<std::size_t>(npt));
+  for (int i = 0; i < npt; ++i) interpolation_window(xg[i], n, xx, w.window_start[i], &w.window_weights[3 * i]);
+}
+
 void normalize(int npt, const double* xg, const double* wg, int n, const double* xx, double* y,
                ShootingWork* work) {
   npt = npt > 0 ? npt : 0;
@@ -116,13 +125,7 @@ void normalize(int npt, const double* xg, const double* wg, int n, const double*
   if (work != nullptr) {
     // The windows depend only on the abscissae and the nodes: found once.
     ShootingWork& w = *work;
-    if (!same_values(w.window_xx, xx, n) || !same_values(w.window_xg, xg, npt)) {
-      w.window_xx.assign(xx, xx + n);
-      w.window_xg.assign(xg, xg + npt);
-      w.window_start.resize(npt);
-      w.window_weights.resize(3 * static_cast<std::size_t>(npt));
-      for (int i = 0; i < npt; ++i) interpolation_window(xg[i], n, xx, w.window_start[i], &w.window_weights[3 * i]);
-    }
+    find_windows(w, npt, xg, n, xx);
     for (int i = 0; i < npt; ++i) {
       const int i1 = w.window_start[i];
       const double* L = &w.window_weights[3 * i];
@@ -146,32 +149,29 @@ void normalize(int npt, const double* xg, const double* wg, int n, const double*
   for (std::size_t k = 0; k < total; ++k) y[k] = y[k] / s;
 }
 
-namespace {
-
-[[noreturn]] void integration_failed(int ich, double e, double F) {
-  throw Error(ErrorKind::IntegrationFailed, {MessageLine::plain("Runge-Kutta seems to fail. Change input or RK conditions."),
-                                             MessageLine::values().integer(ich).real(e).real(F)});
+Error integration_failure(int ich, double e, double F) {
+  return Error(ErrorKind::IntegrationFailed, {MessageLine::plain("Runge-Kutta seems to fail. Change input or RK conditions."),
+                                              MessageLine::values().integer(ich).real(e).real(F)});
 }
 
-}  // namespace
+Error no_convergence() { return Error(ErrorKind::NoConvergence, "Newton does not converge."); }
 
 void newton(const RkLevel& lv, double e0, double rs, double rmax, double rm, int n_inner,
             int n_outer, double tol, double& e_out, double* xx, double* y) {
-  constexpr int kMaxPasses = 10;
   double e = e0;
   bool converged = false;
-  for (int pass = 1; pass <= kMaxPasses; ++pass) {
+  for (int pass = 1; pass <= kNewtonPasses; ++pass) {
     double F, dFdE;
     fofe(lv, e, rs, rmax, rm, n_inner, n_outer, F, dFdE, xx, y);
     // A diverging or non-finite matching function is a failed integration.
-    if (!std::isfinite(F) || std::fabs(F) > 100.0) integration_failed(lv.ich, e, F);
+    if (!std::isfinite(F) || std::fabs(F) > 100.0) throw integration_failure(lv.ich, e, F);
     e = e - F / dFdE;
     if (std::fabs(F) <= tol) {
       converged = true;
       break;
     }
   }
-  if (!converged) throw Error(ErrorKind::NoConvergence, "Newton does not converge.");
+  if (!converged) throw no_convergence();
 
   e_out = e;
   double F, dFdE;

@@ -36,6 +36,18 @@ void fofe(const RkLevel& lv, double e, double rs, double rmax, double rm, int n_
 void newton(const RkLevel& lv, double e0, double rs, double rmax, double rm, int n_inner,
             int n_outer, double tol, double& e_out, double* xx, double* y);
 
+// At most this many Newton steps in a search.
+inline constexpr int kNewtonPasses = 10;
+
+// The failures of a search: a matching function F out of bounds at energy e
+// (IntegrationFailed), no convergence (NoConvergence).
+Error integration_failure(int ich, double e, double F);
+Error no_convergence();
+
+// The interpolation windows of normalize() for the nodes xg and abscissae xx
+// in w, found again only when these change.
+void find_windows(ShootingWork& w, int npt, const double* xg, int n, const double* xx);
+
 // Scales y (n x 3, column-major, on the ascending abscissae xx) so that
 // sum_i wg(i) u(xg(i))^2 = 1, u interpolated from y(., 1) by three-point
 // Lagrange interpolation around the nearest abscissa.

@@ -8,6 +8,7 @@
 #include "mesh/densities_rk.hpp"
 #include "mesh/field_table.hpp"
 #include "mesh/shooting.hpp"
+#include "mesh/shooting_lanes.hpp"
 #include "numerics/gauss.hpp"
 #include "numerics/parallel.hpp"
 #include "numerics/standard_rule.hpp"
@@ -59,15 +60,42 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
     return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(ndim) * ((ich - 1) + ch.nlj * (ii - 1));
   };
 
-  // Failures and warnings are held per isospin (its field table, unit 0)
-  // and channel, and reported in that order after the regions: the first
-  // failure in (isospin, channel, level) order ends the update, as on one
-  // thread. A channel's levels run in order in one unit, so its first
-  // failed level ends the channel.
-  WorkUnits held(static_cast<std::size_t>(2) * (ch.nlj + 1));
-  const auto unit = [&](int ii, int ich) { return static_cast<std::size_t>(ii - 1) * (ch.nlj + 1) + ich; };
   // Every region here is long enough to pay for a team.
   constexpr double kLong = 1.0e300;
+  const int team = model.threads.team(kWidestTeam, kLong);
+
+  // The bound levels of each isospin in (channel, level) order, searched in
+  // groups of consecutive levels, each group's searches side by side in
+  // vector lanes; unbound levels are carried unchanged. One group per
+  // isospin fills the lanes best; with several threads each isospin's levels
+  // are split into as many groups as there are threads.
+  std::vector<LevelTarget> bound[2];
+  for (int ii = 1; ii <= 2; ++ii)
+    for (int ich = 1; ich <= ch.nlj; ++ich)
+      for (int i = 1; i <= ndim; ++i) {
+        const double e0 = esp_rk(i, ich, ii);
+        double* y = &wf_new[slot(i, ich, ii) * level_size];
+        if (e0 >= 0.0) {
+          esp_new[slot(i, ich, ii)] = e0;
+          std::copy_n(&wf_rk(1, 1, i, ich, ii), level_size, y);
+        } else {
+          bound[ii - 1].push_back(LevelTarget{ich, e0, &esp_new[slot(i, ich, ii)], y});
+        }
+      }
+  const int groups = team;
+  // Levels [first, last) of group g of an isospin with n bound levels.
+  const auto group_range = [&](std::size_t n, int g, std::size_t& first, std::size_t& last) {
+    first = n * static_cast<std::size_t>(g) / static_cast<std::size_t>(groups);
+    last = n * static_cast<std::size_t>(g + 1) / static_cast<std::size_t>(groups);
+  };
+
+  // Failures and warnings are held per isospin (its field table, unit 0)
+  // and group, and reported in that order after the regions: the first
+  // failure in (isospin, channel, level) order ends the update, as on one
+  // thread (a group's searches report in level order and end at its first
+  // failed level).
+  WorkUnits held(static_cast<std::size_t>(2) * (groups + 1));
+  const auto unit = [&](int ii, int g) { return static_cast<std::size_t>(ii - 1) * (groups + 1) + g; };
 
   std::optional<FieldTable> fields[2];
   bool ready[2] = {false, false};
@@ -79,29 +107,30 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
     });
   }
 
-  const int units = 2 * ch.nlj;
-#pragma omp parallel num_threads(model.threads.team(kWidestTeam, kLong))
+  const int units = 2 * groups;
+#pragma omp parallel num_threads(team)
   {
     std::vector<double> xx;
+    std::vector<LevelTarget> levels;
     ShootingWork work;
 #pragma omp for schedule(dynamic, 1)
     for (int u = 0; u < units; ++u) {
-      const int ii = u / ch.nlj + 1, ich = u % ch.nlj + 1;
+      const int ii = u / groups + 1, g = u % groups;
       if (!ready[ii - 1]) continue;
-      held.run(unit(ii, ich), [&](Warnings& unit_warnings) {
+      held.run(unit(ii, g + 1), [&](Warnings& unit_warnings) {
+        std::size_t first, last;
+        group_range(bound[ii - 1].size(), g, first, last);
+        if (first == last) return;
         xx.resize(nr);
-        const FieldSource* source = fields[ii - 1] ? &*fields[ii - 1] : nullptr;
-        const RkLevel lv{w, c, ii, ich, source, &unit_warnings, &work};
-        for (int i = 1; i <= ndim; ++i) {
-          const double e0 = esp_rk(i, ich, ii);
-          double* y = &wf_new[slot(i, ich, ii) * level_size];
-          if (e0 >= 0.0) {
-            // Unbound: carried unchanged.
-            esp_new[slot(i, ich, ii)] = e0;
-            std::copy_n(&wf_rk(1, 1, i, ich, ii), level_size, y);
-          } else {
-            newton(lv, e0, rs, rmax, rm, n_inner, n_outer, tol, esp_new[slot(i, ich, ii)], xx.data(), y);
-          }
+        levels.assign(bound[ii - 1].begin() + first, bound[ii - 1].begin() + last);
+        const FieldTable* table = fields[ii - 1] ? &*fields[ii - 1] : nullptr;
+        RkLevel lv{w, c, ii, levels.front().ich, table, &unit_warnings, &work};
+        if (table != nullptr && newton_in_lanes(lv, *table, levels, rs, rmax, rm, n_inner, n_outer, tol, xx.data()))
+          return;
+        // One after another.
+        for (const LevelTarget& t : levels) {
+          lv.ich = t.ich;
+          newton(lv, t.e0, rs, rmax, rm, n_inner, n_outer, tol, *t.e_out, xx.data(), t.y);
         }
       });
     }
