@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <algorithm>
@@ -15,8 +16,31 @@
 namespace shf::cli {
 
 namespace {
+
 void* idle(void*) { return nullptr; }
+
+// Tasks running on the machine now, this thread included ("procs_running"
+// of /proc/stat); 0 when that cannot be read.
+int running_tasks() {
+  std::FILE* f = std::fopen("/proc/stat", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  int n = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "procs_running %d", &n) == 1) break;
+  std::fclose(f);
+  return n;
+}
+
 }  // namespace
+
+int threads_for_load(int wanted, int processors, int running) {
+  if (running <= 0) return wanted;
+  // The cores the other running tasks leave free (this thread's own core
+  // counted as free).
+  const int others = running - 1;
+  return std::max(1, std::min(wanted, processors - others));
+}
 
 void prefer_passive_waiting(char** argv) {
   if (std::getenv("OMP_WAIT_POLICY") != nullptr) return;
@@ -26,7 +50,18 @@ void prefer_passive_waiting(char** argv) {
 }
 
 std::string start_threads() {
-  const int wanted = std::min(std::max(1, omp_get_max_threads()), kWidestTeam);
+  int wanted = std::min(std::max(1, omp_get_max_threads()), kWidestTeam);
+  // Unless the environment fixes the number, a team never outnumbers the
+  // cores that other work leaves free: a team member that has to share its
+  // core holds up the whole team at every join, and the run takes longer
+  // than on one thread.
+  if (std::getenv("OMP_NUM_THREADS") == nullptr) {
+    const int fitting = threads_for_load(wanted, omp_get_num_procs(), running_tasks());
+    if (fitting < wanted) {
+      wanted = fitting;
+      omp_set_num_threads(wanted);
+    }
+  }
   if (wanted <= 1) return {};
   // First try with threads of our own, which can fail without ending the
   // process; the runtime then creates its threads with the same (default)

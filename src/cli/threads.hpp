@@ -21,6 +21,13 @@ void prefer_passive_waiting(char** argv);
 // thread's stack takes several megabytes of address space). When they cannot
 // be created, the run goes on with one thread (the same results): the
 // returned message says so; otherwise it is empty.
+// Unless OMP_NUM_THREADS is set, the team is first narrowed to the cores
+// that the processes running at this moment leave free.
 std::string start_threads();
+
+// Threads for a run that wants `wanted` on `processors` cores while
+// `running` tasks run (this one included; 0: not known): at least one, and
+// no more than the cores the others leave free.
+int threads_for_load(int wanted, int processors, int running);
 
 }  // namespace shf::cli
