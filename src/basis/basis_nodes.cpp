@@ -28,14 +28,17 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b) {
     t.dR.resize(size);
     t.d2R.resize(size);
     t.P.resize(size);
-    for (int n = 0; n < ndim; ++n)
+    RadialValues v[npt];
+    for (int n = 0; n < ndim; ++n) {
+      radial_values(n, l, b, x, npt, kWantRnl | kWantDdr | kWantD2dr2 | kWantPr2, v);
       for (int i = 0; i < npt; ++i) {
         const std::size_t at = static_cast<std::size_t>(n) * npt + i;
-        t.R[at] = rnl(n, l, b, x[i]);
-        t.dR[at] = ddrrnl(n, l, b, x[i]);
-        t.d2R[at] = d2dr2rnl(n, l, b, x[i]);
-        t.P[at] = pr2rnl(n, l, b, x[i]);
+        t.R[at] = v[i].r;
+        t.dR[at] = v[i].dr;
+        t.d2R[at] = v[i].d2r;
+        t.P[at] = v[i].pr2;
       }
+    }
   }
 
   channels.assign(ch.nlj, NodeFunctions{});

@@ -33,19 +33,19 @@ void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, co
   // Radial functions of one channel at every mesh point, (point, n).
   std::vector<double> R(static_cast<std::size_t>(nr) * ndim);
   std::vector<double> Rp(R.size()), Rpp(R.size());
+  std::vector<RadialValues> values(nr);
 
   int tabulated_l = -1;
   for (int c = 1; c <= ch.nlj; ++c) {
     const int l = ch.l(c);
     // Channels of the same l share their radial functions.
     for (int n = 0; n < ndim && l != tabulated_l; ++n) {
+      radial_values(n, l, b, rr, nr, kWantRnl | kWantDdr | kWantD2dr2, values.data());
       for (int p = 1; p <= nr; ++p) {
-        const double r = rr[p - 1];
         const std::size_t idx = static_cast<std::size_t>(n) * nr + (p - 1);
-        const RadialValues v = radial_values(n, l, b, r, kWantRnl | kWantDdr | kWantD2dr2);
-        R[idx] = v.r;
-        Rp[idx] = v.dr;
-        Rpp[idx] = v.d2r;
+        R[idx] = values[p - 1].r;
+        Rp[idx] = values[p - 1].dr;
+        Rpp[idx] = values[p - 1].d2r;
       }
     }
     tabulated_l = l;

@@ -1,5 +1,7 @@
 #include "basis/node_functions.hpp"
 
+#include <vector>
+
 #include "numerics/radial.hpp"
 
 namespace shf {
@@ -11,12 +13,13 @@ void NodeFunctions::fill(int l, int ndim_, double b, const double* x, int npt_) 
   R.resize(n);
   dR.resize(n);
   P.resize(n);
+  std::vector<RadialValues> v(static_cast<std::size_t>(npt));
   for (int s = 0; s < ndim; ++s) {
+    radial_values(s, l, b, x, npt, kWantRnl | kWantDdr | kWantPr2, v.data());
     for (int i = 0; i < npt; ++i) {
-      const RadialValues v = radial_values(s, l, b, x[i], kWantRnl | kWantDdr | kWantPr2);
-      R[s * npt + i] = v.r;
-      dR[s * npt + i] = v.dr;
-      P[s * npt + i] = v.pr2;
+      R[s * npt + i] = v[i].r;
+      dR[s * npt + i] = v[i].dr;
+      P[s * npt + i] = v[i].pr2;
     }
   }
 }

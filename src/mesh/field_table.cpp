@@ -135,7 +135,7 @@ bool FieldTable::integrate(const RkContext& ctx, double x1, double x2, int nstep
   return rkdumb_steps(derivs_at, x1, x2, nstep, vstart, xx, y, ctx.warnings);
 }
 
-static_assert(kLanes == 4, "the coefficients below fill four lanes");
+static_assert(kLanes == 2, "the coefficients below fill two lanes");
 
 bool FieldTable::integrate_lanes(int ii, const int ich[kLanes], const Lanes& e, double x1, double x2, int nstep,
                                  const Lanes vstart[2], double* xx, Lanes* y, Warnings* warnings) const {
@@ -151,9 +151,9 @@ bool FieldTable::integrate_lanes(int ii, const int ich[kLanes], const Lanes& e, 
     const std::size_t c = at * 3;
     ++at;
     // Built whole (writing single lanes would go through memory).
-    const Lanes c0 = {coef[0][c], coef[1][c], coef[2][c], coef[3][c]};
-    const Lanes c1 = {coef[0][c + 1], coef[1][c + 1], coef[2][c + 1], coef[3][c + 1]};
-    const Lanes c2 = {coef[0][c + 2], coef[1][c + 2], coef[2][c + 2], coef[3][c + 2]};
+    const Lanes c0 = {coef[0][c], coef[1][c]};
+    const Lanes c1 = {coef[0][c + 1], coef[1][c + 1]};
+    const Lanes c2 = {coef[0][c + 2], coef[1][c + 2]};
     derivs_from(c0, c1, c2, e, v, d);
     return true;
   };

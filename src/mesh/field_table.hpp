@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "mesh/fields_rk.hpp"
-#include "mesh/lanes.hpp"
+#include "numerics/lanes.hpp"
 #include "mesh/radial_equation.hpp"
 
 namespace shf {

@@ -105,7 +105,7 @@ void warn_step_not_significant(Warnings* warnings);
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // One classical fourth-order step: hh = h/2, h6 = h/6, xh = x + hh;
 // yout = y + h6 ((dydx + dyt) + 2 dym). T is double, or a vector of doubles
-// (mesh/lanes.hpp) that carries several independent integrations through
+// (numerics/lanes.hpp) that carries several independent integrations through
 // the same operations, each lane exactly as one double would. N > 0 fixes
 // the number of components at compile time (n is then N).
 template <int N, class T, class D>

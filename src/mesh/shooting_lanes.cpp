@@ -3,13 +3,13 @@
 #include <cmath>
 #include <exception>
 
-#include "mesh/lanes.hpp"
+#include "numerics/lanes.hpp"
 
 namespace shf {
 
 namespace {
 
-static_assert(kLanes == 4, "the starting values below fill four lanes");
+static_assert(kLanes == 2, "the values below fill two lanes");
 
 // A lane's level and where its search stands.
 struct Lane {
@@ -65,16 +65,17 @@ bool newton_in_lanes(const RkLevel& lv, const FieldTable& table, const std::vect
   while (busy()) {
     // fofe() at each lane's energy.
     // A free lane repeats the first level's channel at -1 MeV, unread.
-    Lanes e;
+    double e_of[kLanes];
     int ich[kLanes];
     for (int k = 0; k < kLanes; ++k) {
       const bool used = lanes[k].level >= 0;
-      e[k] = used ? lanes[k].e : -1.0;
+      e_of[k] = used ? lanes[k].e : -1.0;
       ich[k] = levels[used ? static_cast<std::size_t>(lanes[k].level) : 0].ich;
     }
+    const Lanes e = {e_of[0], e_of[1]};
     Warnings integration;
-    const Lanes start_in[2] = {Lanes{rs, rs, rs, rs}, Lanes{1.0, 1.0, 1.0, 1.0}};
-    const Lanes start_out[2] = {Lanes{0.0, 0.0, 0.0, 0.0}, Lanes{-1.0e-10, -1.0e-10, -1.0e-10, -1.0e-10}};
+    const Lanes start_in[2] = {Lanes{rs, rs}, Lanes{1.0, 1.0}};
+    const Lanes start_out[2] = {Lanes{0.0, 0.0}, Lanes{-1.0e-10, -1.0e-10}};
     if (!table.integrate_lanes(lv.ii, ich, e, rs, rm, n_inner, start_in, x_in.data(), y_in.data(), &integration) ||
         !table.integrate_lanes(lv.ii, ich, e, rmax, rm, n_outer, start_out, x_out.data(), y_out.data(),
                                &integration))
@@ -95,7 +96,7 @@ bool newton_in_lanes(const RkLevel& lv, const FieldTable& table, const std::vect
     for (int k = 0; k < ni; ++k) u[k] = y_in[k];
     for (int k = 1; k <= n_outer; ++k) u[n_inner + k] = y_out[n_outer - k] * y_in[ni - 1] / y_out[no - 1];
     // N = sum_i wg(i) u(xg(i))^2 with u interpolated at the nodes.
-    Lanes norm = {0.0, 0.0, 0.0, 0.0};
+    Lanes norm = {0.0, 0.0};
     for (int i = 0; i < npt; ++i) {
       const int i1 = work.window_start[i];
       const double* L = &work.window_weights[3 * static_cast<std::size_t>(i)];

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "numerics/gamma.hpp"
+#include "numerics/lanes.hpp"
+
+
 
 // R_nl(r) = N_nl x^l exp(-x^2/2) L_n^(l+1/2)(x^2),  x = r/b,
 // N_nl = sqrt(2 n! / Gamma(n+l+3/2) / b^3), written as the explicit sum
@@ -13,6 +16,8 @@
 //   N * (x-part: c and x^p, in the order written) * exp(-x^2/2)
 //     * Gamma(n+l+3/2) / Gamma(k+l+3/2) / (n-k)! * y^q / k!
 // and added to (or subtracted from) one running sum, k = 0 ... n in turn.
+// The same code evaluates one radius (T = double) or several side by side
+// (T = Lanes, every lane with the operations of one double).
 // Contributions whose power of x or y would be negative carry a zero
 // prefactor (k, k(k-1), l or l(l-1)) and are left out.
 
@@ -31,9 +36,19 @@ constexpr auto kHalfGamma = [] {
 
 double half_gamma(int m) { return (m >= 0 && m < kHalfGammaTable) ? kHalfGamma[m] : halfintgamma(m); }
 
+double zero_like(double) { return 0.0; }
+Lanes zero_like(const Lanes&) { return Lanes{0.0, 0.0}; }
+double one_like(double) { return 1.0; }
+Lanes one_like(const Lanes&) { return Lanes{1.0, 1.0}; }
+
+// exp in every lane, each by the library's scalar exp.
+double exp_of(double v) { return std::exp(v); }
+Lanes exp_of(const Lanes& v) { return Lanes{std::exp(v[0]), std::exp(v[1])}; }
+
 // v^p by repeated multiplication: from 1 (p even) or v (p odd), times v^2.
-double ipow(double v, double v2, int p) {
-  double w = (p % 2 == 1) ? v : 1.0;
+template <class T>
+T ipow(const T& v, const T& v2, int p) {
+  T w = (p % 2 == 1) ? v : one_like(v);
   for (int i = p % 2; i < p; i += 2) w = w * v2;
   return w;
 }
@@ -42,20 +57,26 @@ double ipow(double v, double v2, int p) {
 // powers and the gamma values a term asks for are found once per call, each
 // by the same rule as on its own (so with the same bits), for the usual
 // small n and l; larger ones are found when asked for.
+template <class T>
 struct Oscillator {
   static constexpr int kKept = 32;
   int n, l;
-  double b, x, x2, y, y2, norm, gauss, gnl;
+  double b;
+  T x, x2, y, y2;
+  double norm;
+  T gauss;
+  double gnl;
   bool kept;
-  double xpow[kKept], ypow[kKept], hg[kKept], ig[kKept], fk[kKept];
+  T xpow[kKept], ypow[kKept];
+  double hg[kKept], ig[kKept], fk[kKept];
 
-  Oscillator(int n_, int l_, double b_, double x_) : n(n_), l(l_), b(b_), x(x_) {
+  Oscillator(int n_, int l_, double b_, const T& x_) : n(n_), l(l_), b(b_), x(x_) {
     x2 = x * x;
     y = -x2;
     y2 = y * y;
     // N_nl = sqrt(2 n! / Gamma(n+l+3/2) / b^3)
     norm = std::sqrt(2.0 * factrial(n) / half_gamma(n + l + 1) / (b * b * b));
-    gauss = std::exp(-x * x / 2.0);
+    gauss = exp_of(-x * x / 2.0);
     gnl = half_gamma(n + l + 1);
     kept = n < kKept && l < kKept;
     if (kept) {
@@ -69,11 +90,11 @@ struct Oscillator {
     }
   }
 
-  double xp(int p) const { return kept ? xpow[p] : ipow(x, x2, p); }
+  T xp(int p) const { return kept ? xpow[p] : ipow(x, x2, p); }
 
   // Completes a term whose x-part has been multiplied into t:
   // t * exp(-x^2/2) * Gamma(n+l+3/2) / Gamma(k+l+3/2) / (n-k)! * y^q / k!
-  double finish(double t, int k, int q) const {
+  T finish(T t, int k, int q) const {
     t = t * gauss;
     if (kept) {
       t = t * gnl / hg[k] / ig[k];
@@ -103,9 +124,11 @@ bool outside(int n, double b, double r) { return r / b > 20.0 || n < 0; }
 //   8  +  2 x^l (x/b) (2k x/b)                 y^(k-1)   2 (exp)' (y^k)'
 // In -(R'' + 2R'/r) the third takes in the 2/r times the Gaussian part of R'
 // (constant 1 + 2 = 3).
-double second_derivative_terms(const Oscillator& o, int k, double third, double sum) {
+template <class T>
+T second_derivative_terms(const Oscillator<T>& o, int k, double third, T sum) {
   const int l = o.l;
-  const double x = o.x, b = o.b;
+  const T x = o.x;
+  const double b = o.b;
   if (l >= 2)
     sum = sum + o.finish(o.norm * (static_cast<double>(l * (l - 1)) / (b * b) * o.xp(l - 2)), k, k);
   sum = sum + o.finish(o.norm * (o.xp(l) * (x * x / (b * b))), k, k);
@@ -133,8 +156,9 @@ double second_derivative_terms(const Oscillator& o, int k, double third, double 
 
 namespace {
 
-double rnl_sum(const Oscillator& o) {
-  double sum = 0.0;
+template <class T>
+T rnl_sum(const Oscillator<T>& o) {
+  T sum = zero_like(o.x);
   for (int k = 0; k <= o.n; ++k) {
     // Q_k x^l y^k
     sum = sum + o.finish(o.norm * o.xp(o.l), k, k);
@@ -143,10 +167,12 @@ double rnl_sum(const Oscillator& o) {
 }
 
 // Three contributions per k: of y^k, of x^l and of the Gaussian.
-double ddrrnl_sum(const Oscillator& o) {
+template <class T>
+T ddrrnl_sum(const Oscillator<T>& o) {
   const int l = o.l;
-  const double x = o.x, b = o.b;
-  double sum = 0.0;
+  const T x = o.x;
+  const double b = o.b;
+  T sum = zero_like(x);
   for (int k = 0; k <= o.n; ++k) {
     // + Q_k x^l (-2k x/b) y^(k-1)
     if (k >= 1)
@@ -159,8 +185,9 @@ double ddrrnl_sum(const Oscillator& o) {
   return sum;
 }
 
-double d2dr2rnl_sum(const Oscillator& o) {
-  double sum = 0.0;
+template <class T>
+T d2dr2rnl_sum(const Oscillator<T>& o) {
+  T sum = zero_like(o.x);
   for (int k = 0; k <= o.n; ++k) sum = second_derivative_terms(o, k, 1.0, sum);
   return sum;
 }
@@ -170,10 +197,12 @@ double d2dr2rnl_sum(const Oscillator& o) {
 //   9   +  (2/b)(1/x)(l/b) x^(l-1)         y^k
 //   10  +  (2/b)(1/x) x^l (-2k x/b)        y^(k-1)
 // and the whole sum negated at the end.
-double pr2rnl_sum(const Oscillator& o) {
+template <class T>
+T pr2rnl_sum(const Oscillator<T>& o) {
   const int l = o.l;
-  const double x = o.x, b = o.b;
-  double sum = 0.0;
+  const T x = o.x;
+  const double b = o.b;
+  T sum = zero_like(x);
   for (int k = 0; k <= o.n; ++k) {
     sum = second_derivative_terms(o, k, 3.0, sum);
     if (l >= 1)
@@ -188,30 +217,58 @@ double pr2rnl_sum(const Oscillator& o) {
 }  // namespace
 
 double rnl(int n, int l, double b, double r) {
-  return outside(n, b, r) ? 0.0 : rnl_sum(Oscillator(n, l, b, r / b));
+  return outside(n, b, r) ? 0.0 : rnl_sum(Oscillator<double>(n, l, b, r / b));
 }
 
 double ddrrnl(int n, int l, double b, double r) {
-  return outside(n, b, r) ? 0.0 : ddrrnl_sum(Oscillator(n, l, b, r / b));
+  return outside(n, b, r) ? 0.0 : ddrrnl_sum(Oscillator<double>(n, l, b, r / b));
 }
 
 double d2dr2rnl(int n, int l, double b, double r) {
-  return outside(n, b, r) ? 0.0 : d2dr2rnl_sum(Oscillator(n, l, b, r / b));
+  return outside(n, b, r) ? 0.0 : d2dr2rnl_sum(Oscillator<double>(n, l, b, r / b));
 }
 
 double pr2rnl(int n, int l, double b, double r) {
-  return outside(n, b, r) ? 0.0 : pr2rnl_sum(Oscillator(n, l, b, r / b));
+  return outside(n, b, r) ? 0.0 : pr2rnl_sum(Oscillator<double>(n, l, b, r / b));
 }
 
 RadialValues radial_values(int n, int l, double b, double r, unsigned want) {
   RadialValues v;
   if (outside(n, b, r)) return v;
-  const Oscillator o(n, l, b, r / b);
+  const Oscillator<double> o(n, l, b, r / b);
   if (want & kWantRnl) v.r = rnl_sum(o);
   if (want & kWantDdr) v.dr = ddrrnl_sum(o);
   if (want & kWantD2dr2) v.d2r = d2dr2rnl_sum(o);
   if (want & kWantPr2) v.pr2 = pr2rnl_sum(o);
   return v;
+}
+
+void radial_values(int n, int l, double b, const double* r, int count, unsigned want, RadialValues* out) {
+  static_assert(kLanes == 2, "the values below fill two lanes");
+  for (int i = 0; i < count; i += kLanes) {
+    const int m = count - i < kLanes ? count - i : kLanes;
+    if (n < 0 || m < kLanes) {
+      for (int k = 0; k < m; ++k) out[i + k] = radial_values(n, l, b, r[i + k], want);
+      continue;
+    }
+    const double* ri = r + i;
+    const Lanes x = Lanes{ri[0], ri[1]} / b;
+    const Oscillator<Lanes> o(n, l, b, x);
+    Lanes v[4] = {};
+    if (want & kWantRnl) v[0] = rnl_sum(o);
+    if (want & kWantDdr) v[1] = ddrrnl_sum(o);
+    if (want & kWantD2dr2) v[2] = d2dr2rnl_sum(o);
+    if (want & kWantPr2) v[3] = pr2rnl_sum(o);
+    for (int k = 0; k < kLanes; ++k) {
+      RadialValues& o_k = out[i + k];
+      o_k = RadialValues{};
+      if (outside(n, b, ri[k])) continue;
+      if (want & kWantRnl) o_k.r = v[0][k];
+      if (want & kWantDdr) o_k.dr = v[1][k];
+      if (want & kWantD2dr2) o_k.d2r = v[2][k];
+      if (want & kWantPr2) o_k.pr2 = v[3][k];
+    }
+  }
 }
 
 }  // namespace shf

@@ -17,5 +17,8 @@ struct RadialValues {
   double r = 0.0, dr = 0.0, d2r = 0.0, pr2 = 0.0;
 };
 RadialValues radial_values(int n, int l, double b, double r, unsigned want);
+// The same at the radii r[0 .. count-1] (out[i] for r[i]), several radii
+// side by side in vector lanes: the bits of the call for each radius.
+void radial_values(int n, int l, double b, const double* r, int count, unsigned want, RadialValues* out);
 
 }  // namespace shf

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -236,4 +237,54 @@ TEST(RadialBitPatterns, AllFourFunctionsMatchTheStoredBits) {
   }
   EXPECT_EQ(std::size(kRadialBits), 280u);
   for (int f = 0; f < 4; ++f) EXPECT_EQ(mismatches[f], 0) << names[f];
+}
+
+// Several radii side by side in vector lanes: the stored bits, and for any
+// radius the bits of the call for that radius alone (the origin, the edge at
+// 20 lengths and beyond it, counts that do not fill the last vector, and
+// orders beyond the precomputed powers).
+TEST(RadialBitPatterns, RadiiInLanesGiveTheBitsOfOneRadius) {
+  const unsigned all = shf::kWantRnl | shf::kWantDdr | shf::kWantD2dr2 | shf::kWantPr2;
+  const auto values = [](const shf::RadialValues& v) { return std::array<double, 4>{v.r, v.dr, v.d2r, v.pr2}; };
+  // The fixture's points, each with the radii of all points of its (n, l, b).
+  std::size_t checked = 0;
+  for (const RadialBits& p : kRadialBits) {
+    std::vector<double> radii;
+    std::size_t at = 0;
+    for (const RadialBits& q : kRadialBits) {
+      if (q.n != p.n || q.l != p.l || q.b != p.b) continue;
+      if (&q == &p) at = radii.size();
+      radii.push_back(q.r);
+    }
+    std::vector<shf::RadialValues> out(radii.size());
+    shf::radial_values(p.n, p.l, p.b, radii.data(), static_cast<int>(radii.size()), all, out.data());
+    const auto got = values(out[at]);
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(bits_of(got[f]), p.bits[f]) << "n " << p.n << " l " << p.l << " r " << p.r;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 280u);
+
+  struct Case {
+    int n, l;
+    double b;
+    std::vector<double> r;
+  };
+  const Case cases[] = {
+      {3, 1, 2.0, {0.0, 40.0, std::nextafter(40.0, 100.0), 1.5, 7.25}},  // 5 radii: one vector and one left
+      {0, 0, 1.8, {0.0, 1e-30, 0.3, 2.0, 5.5, 11.0, 17.0, 25.0}},
+      {7, 4, 1.9, {0.1, 0.2, 0.3}},
+      {35, 2, 2.1, {0.5, 3.0, 6.0, 9.0}},  // orders beyond the kept powers
+      {-1, 1, 2.0, {0.0, 1.0, 2.0, 3.0}},
+  };
+  for (const Case& c : cases) {
+    for (unsigned want : {all, shf::kWantRnl | shf::kWantD2dr2}) {
+      std::vector<shf::RadialValues> out(c.r.size());
+      shf::radial_values(c.n, c.l, c.b, c.r.data(), static_cast<int>(c.r.size()), want, out.data());
+      for (std::size_t i = 0; i < c.r.size(); ++i) {
+        const auto got = values(out[i]), one = values(shf::radial_values(c.n, c.l, c.b, c.r[i], want));
+        for (int f = 0; f < 4; ++f)
+          EXPECT_EQ(bits_of(got[f]), bits_of(one[f])) << "n " << c.n << " l " << c.l << " r " << c.r[i] << " f " << f;
+      }
+    }
+  }
 }
