@@ -1,7 +1,9 @@
 #include "basis/makewf.hpp"
 
+#include <cstring>
 #include <vector>
 
+#include "numerics/lanes.hpp"
 #include "numerics/radial.hpp"
 
 namespace shf {
@@ -24,6 +26,54 @@ void makexx(double rs, double rmax, double rm, int n_inner, int n_outer, double*
   for (int i = 0; i <= n_inner; ++i) rr[i] = inner[i];
   for (int j = 1; j <= n_outer; ++j) rr[n_inner + j] = outer[n_outer - j];
 }
+
+namespace {
+
+template <class T>
+T load(const double* v) {
+  T t;
+  std::memcpy(&t, v, sizeof t);
+  return t;
+}
+
+template <class T>
+void store(double* to, const T& t) {
+  std::memcpy(to, &t, sizeof t);
+}
+
+// u, u', u'' of level i of channel c (both isospins) at the point p (T =
+// double) or the points p, p+1, ... (T = Lanes) from the radial functions
+// R, R', R'' of the channel, (n, point) at n * nr + point - 1:
+//   u += R C r;  u' += R' r C + R C;  u'' += R'' C r + R' 2C
+template <class T>
+void wave_at_points(const ChannelTable& ch, int ndim, int nr, const std::vector<double>& R,
+                    const std::vector<double>& Rp, const std::vector<double>& Rpp, const Array3& coef_p,
+                    const Array3& coef_n, const double* rr, int i, int c, int p, Array5& wf_rk) {
+  (void)ch;
+  const T r = load<T>(&rr[p - 1]);
+  T u_p{}, up_p{}, upp_p{};
+  T u_n{}, up_n{}, upp_n{};
+  for (int n = 0; n < ndim; ++n) {
+    const std::size_t idx = static_cast<std::size_t>(n) * nr + (p - 1);
+    const T rn = load<T>(&R[idx]), rpn = load<T>(&Rp[idx]), rppn = load<T>(&Rpp[idx]);
+    const double cp = coef_p(n + 1, i, c);
+    const double cn = coef_n(n + 1, i, c);
+    u_p += rn * cp * r;
+    up_p += rpn * r * cp + rn * cp;
+    upp_p += rppn * cp * r + rpn * (2.0 * cp);
+    u_n += rn * cn * r;
+    up_n += rpn * r * cn + rn * cn;
+    upp_n += rppn * cn * r + rpn * (2.0 * cn);
+  }
+  store(&wf_rk(p, 1, i, c, 1), u_p);
+  store(&wf_rk(p, 2, i, c, 1), up_p);
+  store(&wf_rk(p, 3, i, c, 1), upp_p);
+  store(&wf_rk(p, 1, i, c, 2), u_n);
+  store(&wf_rk(p, 2, i, c, 2), up_n);
+  store(&wf_rk(p, 3, i, c, 2), upp_n);
+}
+
+}  // namespace
 
 void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, const Array3& coef_n,
             double rs, double rmax, double rm, int n_inner, int n_outer, double* rr, Array5& wf_rk) {
@@ -50,30 +100,10 @@ void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, co
     }
     tabulated_l = l;
     for (int i = 1; i <= ndim; ++i) {
-      for (int p = 1; p <= nr; ++p) {
-        const double r = rr[p - 1];
-        double u_p = 0.0, up_p = 0.0, upp_p = 0.0;
-        double u_n = 0.0, up_n = 0.0, upp_n = 0.0;
-        for (int n = 0; n < ndim; ++n) {
-          const std::size_t idx = static_cast<std::size_t>(n) * nr + (p - 1);
-          const double rn = R[idx], rpn = Rp[idx], rppn = Rpp[idx];
-          const double cp = coef_p(n + 1, i, c);
-          const double cn = coef_n(n + 1, i, c);
-          // u += R C r;  u' += R' r C + R C;  u'' += R'' C r + R' 2C
-          u_p += rn * cp * r;
-          up_p += rpn * r * cp + rn * cp;
-          upp_p += rppn * cp * r + rpn * (2.0 * cp);
-          u_n += rn * cn * r;
-          up_n += rpn * r * cn + rn * cn;
-          upp_n += rppn * cn * r + rpn * (2.0 * cn);
-        }
-        wf_rk(p, 1, i, c, 1) = u_p;
-        wf_rk(p, 2, i, c, 1) = up_p;
-        wf_rk(p, 3, i, c, 1) = upp_p;
-        wf_rk(p, 1, i, c, 2) = u_n;
-        wf_rk(p, 2, i, c, 2) = up_n;
-        wf_rk(p, 3, i, c, 2) = upp_n;
-      }
+      // Points side by side in vector lanes, the last ones one at a time.
+      int p = 1;
+      for (; p + kLanes - 1 <= nr; p += kLanes) wave_at_points<Lanes>(ch, ndim, nr, R, Rp, Rpp, coef_p, coef_n, rr, i, c, p, wf_rk);
+      for (; p <= nr; ++p) wave_at_points<double>(ch, ndim, nr, R, Rp, Rpp, coef_p, coef_n, rr, i, c, p, wf_rk);
     }
   }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "model/constants.hpp"
 #include "model/diagnostics.hpp"
+#include "numerics/lanes.hpp"
 
 namespace shf {
 
@@ -245,54 +247,80 @@ void mesh_densities_at(const MeshWaves& w, double r, MeshDensities& d) {
   }
 }
 
+namespace {
+
+// The six sums of each isospin at the mesh points k0 ... k0 + lanes - 1
+// (T = double: one point; T = Lanes: one point per lane), each over the
+// levels in the order of the mesh-point routines, each term as level_term
+// forms it, with the factors that depend on the point only formed once.
+template <class T>
+void point_sums(const MeshWaves& w, const std::vector<LevelRef> (&levels)[2], int k0, T (&sums)[2][6]) {
+  const double pi = kPi;
+  T r;
+  std::memcpy(&r, &w.rr[k0 - 1], sizeof r);
+  const double four_pi = 4.0 * pi;
+  const T r2 = r * r;
+  const T r3 = r * r * r;
+  const T r4 = r * r * r * r;
+  const T rho_den = 4.0 * pi * r2;
+  const T j_den = 4.0 * pi * r3;
+  const T two_r = 2.0 * r;
+  const T two_r2 = 2.0 * r2;
+  const T lap_den = 4.0 * pi * r;
+  for (int iso = 1; iso <= 2; ++iso) {
+    T* s = sums[iso - 1];
+    for (int kind = 0; kind < 6; ++kind) s[kind] = T{};  // +0 in every lane
+    for (const LevelRef& lv : levels[iso - 1]) {
+      T u, up, upp;
+      std::memcpy(&u, &w.wf_rk(k0, 1, lv.i, lv.c, iso), sizeof u);
+      std::memcpy(&up, &w.wf_rk(k0, 2, lv.i, lv.c, iso), sizeof up);
+      std::memcpy(&upp, &w.wf_rk(k0, 3, lv.i, lv.c, iso), sizeof upp);
+      const T u2 = u * u;
+      const T phi = u / r;
+      const T phip = (up * r - u) / r2;
+      const T phip2 = phip * phip;
+      const T phipp = (upp * r3 - two_r2 * up + two_r * u) / r4;
+      const double ll1 = static_cast<double>(lv.l * (lv.l + 1));
+      s[kRho] += lv.wt * (u2 / rho_den);
+      s[kTau] += lv.wt * ((phip2 + ll1 * u2 / r4) / four_pi);
+      s[kJ] += lv.wt * (lv.kappa * u2 / j_den);
+      s[kDdrrho] += lv.wt * (2.0 * phi * phip / four_pi);
+      s[kLaprho] += lv.wt * ((two_r * phi * phipp + 4.0 * phi * phip + two_r * phip2) / lap_den);
+      s[kDivj] += lv.wt * (lv.kappa * ((phi * phi) + two_r * phi * phip) / rho_den);
+    }
+  }
+}
+
+}  // namespace
+
 void fill_mesh_density_table(const MeshWaves& w, MeshDensityTable& table) {
   table.nr = w.nr;
   table.v.assign(static_cast<std::size_t>(w.nr) * 18, 0.0);
-  const double pi = kPi;
   const std::vector<LevelRef> levels[2] = {contributing_levels(w, w.occ_p, 1), contributing_levels(w, w.occ_n, 2)};
-  for (int k = 1; k <= w.nr; ++k) {
-    const double r = w.rr[k - 1];
-    // Factors of the level terms that depend on the point only, each formed
-    // as in level_term.
-    const double four_pi = 4.0 * pi;
-    const double r2 = r * r;
-    const double r3 = r * r * r;
-    const double r4 = r * r * r * r;
-    const double rho_den = 4.0 * pi * r2;
-    const double j_den = 4.0 * pi * r3;
-    const double two_r = 2.0 * r;
-    const double two_r2 = 2.0 * r2;
-    const double lap_den = 4.0 * pi * r;
-    double sums[2][6];
-    for (int iso = 1; iso <= 2; ++iso) {
-      // The six sums of one mesh point, each over the levels in the order of
-      // the mesh-point routines, each term as level_term forms it.
-      double* s = sums[iso - 1];
-      for (int kind = 0; kind < 6; ++kind) s[kind] = 0.0;
-      for (const LevelRef& lv : levels[iso - 1]) {
-        const double u = w.wf_rk(k, 1, lv.i, lv.c, iso);
-        const double up = w.wf_rk(k, 2, lv.i, lv.c, iso);
-        const double upp = w.wf_rk(k, 3, lv.i, lv.c, iso);
-        const double u2 = u * u;
-        const double phi = u / r;
-        const double phip = (up * r - u) / r2;
-        const double phip2 = phip * phip;
-        const double phipp = (upp * r3 - two_r2 * up + two_r * u) / r4;
-        const double ll1 = static_cast<double>(lv.l * (lv.l + 1));
-        s[kRho] += lv.wt * (u2 / rho_den);
-        s[kTau] += lv.wt * ((phip2 + ll1 * u2 / r4) / four_pi);
-        s[kJ] += lv.wt * (lv.kappa * u2 / j_den);
-        s[kDdrrho] += lv.wt * (2.0 * phi * phip / four_pi);
-        s[kLaprho] += lv.wt * ((two_r * phi * phipp + 4.0 * phi * phip + two_r * phip2) / lap_den);
-        s[kDivj] += lv.wt * (lv.kappa * ((phi * phi) + two_r * phi * phip) / rho_den);
-      }
-    }
+  const auto store = [&](int k, const double (&sums)[2][6]) {
     for (int kind = 0; kind < 6; ++kind) {
       const std::size_t base = (static_cast<std::size_t>(k - 1) * 6 + kind) * 3;
       table.v[base] = sums[0][kind];
       table.v[base + 1] = sums[1][kind];
       table.v[base + 2] = sums[0][kind] + sums[1][kind];
     }
+  };
+  // Points side by side in vector lanes, the last ones one at a time.
+  int k = 1;
+  for (; k + kLanes - 1 <= w.nr; k += kLanes) {
+    Lanes sums[2][6];
+    point_sums(w, levels, k, sums);
+    for (int lane = 0; lane < kLanes; ++lane) {
+      double one[2][6];
+      for (int iso = 0; iso < 2; ++iso)
+        for (int kind = 0; kind < 6; ++kind) one[iso][kind] = sums[iso][kind][lane];
+      store(k + lane, one);
+    }
+  }
+  for (; k <= w.nr; ++k) {
+    double sums[2][6];
+    point_sums(w, levels, k, sums);
+    store(k, sums);
   }
 }
 

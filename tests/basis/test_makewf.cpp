@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -166,6 +167,57 @@ TEST(Makewf, TestPointStrictlyBelowOneFermi) {
   EXPECT_LT(wf(3, 1, 1, 1, 1), 0.0);
   for (int d = 1; d <= 3; ++d)
     for (int p = 1; p <= 7; ++p) EXPECT_EQ(wf(p, d, 1, 1, 1), wf(p, d, 1, 1, 2));
+}
+
+}  // namespace
+}  // namespace shf
+
+namespace shf {
+namespace {
+
+// Every point and component, bit for bit, against the sums formed one point
+// at a time in the written order (u += R C r; u' += R' r C + R C;
+// u'' += R'' C r + R' 2C), the sign rule applied as negation.
+TEST(Makewf, SumsAtEveryPointHaveTheBitsOfTheWrittenFormula) {
+  WfMeshSetup s;
+  std::mt19937_64 gen(777);
+  std::uniform_real_distribution<double> U(-1.0, 1.0);
+  for (int c = 1; c <= 7; ++c)
+    for (int i = 1; i <= 4; ++i)
+      for (int n = 1; n <= 4; ++n) {
+        s.cp(n, i, c) = U(gen);
+        s.cn(n, i, c) = U(gen);
+      }
+  s.build();
+  for (int c = 1; c <= 7; ++c) {
+    const int l = s.ch.l(c);
+    for (int i = 1; i <= 4; ++i)
+      for (int q = 1; q <= 2; ++q) {
+        const Array3& C = q == 1 ? s.cp : s.cn;
+        std::vector<double> ref(3 * static_cast<std::size_t>(kNr));
+        for (int p = 1; p <= kNr; ++p) {
+          const double r = s.rr[p - 1];
+          double u = 0.0, up = 0.0, upp = 0.0;
+          for (int n = 0; n < 4; ++n) {
+            const RadialValues v = radial_values(n, l, s.b, r, kWantRnl | kWantDdr | kWantD2dr2);
+            const double cc = C(n + 1, i, c);
+            u += v.r * cc * r;
+            up += v.dr * r * cc + v.r * cc;
+            upp += v.d2r * cc * r + v.dr * (2.0 * cc);
+          }
+          ref[p - 1] = u;
+          ref[kNr + p - 1] = up;
+          ref[2 * kNr + p - 1] = upp;
+        }
+        const bool flip = ref[19] < 0.0;
+        for (int d = 1; d <= 3; ++d)
+          for (int p = 1; p <= kNr; ++p) {
+            const double want = flip ? -ref[(d - 1) * kNr + p - 1] : ref[(d - 1) * kNr + p - 1];
+            ASSERT_EQ(std::memcmp(&want, &s.wf(p, d, i, c, q), sizeof want), 0)
+                << "channel " << c << " level " << i << " isospin " << q << " component " << d << " point " << p;
+          }
+      }
+  }
 }
 
 }  // namespace
