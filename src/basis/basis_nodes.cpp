@@ -1,13 +1,15 @@
 #include "basis/basis_nodes.hpp"
 
 #include <map>
+#include <vector>
 
+#include "numerics/parallel.hpp"
 #include "numerics/radial.hpp"
 #include "numerics/standard_rule.hpp"
 
 namespace shf {
 
-void BasisNodes::build(const ChannelTable& ch, int ndim, double b) {
+void BasisNodes::build(const ChannelTable& ch, int ndim, double b, const ThreadPolicy& threads) {
   const GaussRule96& rule = standard_rule();
   for (int i = 0; i < npt; ++i) {
     x[i] = rule.x[i];
@@ -19,6 +21,11 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b) {
     std::vector<double> R, dR, d2R, P;  // (n, i) at n * npt + i
   };
   std::map<int, PerL> per_l;
+  struct Function {
+    int n, l;
+    PerL* table;
+  };
+  std::vector<Function> functions;
   for (int k = 1; k <= ch.nlj; ++k) {
     const int l = ch.l(k);
     if (per_l.count(l)) continue;
@@ -28,18 +35,24 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b) {
     t.dR.resize(size);
     t.d2R.resize(size);
     t.P.resize(size);
-    RadialValues v[npt];
-    for (int n = 0; n < ndim; ++n) {
-      radial_values(n, l, b, x, npt, kWantRnl | kWantDdr | kWantD2dr2 | kWantPr2, v);
-      for (int i = 0; i < npt; ++i) {
-        const std::size_t at = static_cast<std::size_t>(n) * npt + i;
-        t.R[at] = v[i].r;
-        t.dR[at] = v[i].dr;
-        t.d2R[at] = v[i].d2r;
-        t.P[at] = v[i].pr2;
-      }
-    }
+    for (int n = 0; n < ndim; ++n) functions.push_back(Function{n, l, &t});
   }
+  const int count = static_cast<int>(functions.size());
+  // A radial function costs about 10 terms per node of it at each point.
+  parallel_for(count, threads.team(kWidestTeam, 10.0 * npt * ndim * count), [&](int f) {
+    const Function& fn = functions[static_cast<std::size_t>(f)];
+    const int n = fn.n;
+    PerL& t = *fn.table;
+    RadialValues v[npt];
+    radial_values(n, fn.l, b, x, npt, kWantRnl | kWantDdr | kWantD2dr2 | kWantPr2, v);
+    for (int i = 0; i < npt; ++i) {
+      const std::size_t at = static_cast<std::size_t>(n) * npt + i;
+      t.R[at] = v[i].r;
+      t.dR[at] = v[i].dr;
+      t.d2R[at] = v[i].d2r;
+      t.P[at] = v[i].pr2;
+    }
+  });
 
   channels.assign(ch.nlj, NodeFunctions{});
   for (int k = 1; k <= ch.nlj; ++k) {

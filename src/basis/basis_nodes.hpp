@@ -3,6 +3,7 @@
 // radial functions at its nodes. The rule and the functions depend only on b,
 // so they are evaluated once per run; the matrix and energy routines read
 // them instead of evaluating them again on every call, with the same bits.
+#include "model/thread_policy.hpp"
 #include <vector>
 
 #include "basis/densities.hpp"
@@ -17,7 +18,7 @@ struct BasisNodes {
   std::vector<BasisPoint> points;       // radial tables of the densities at node i
   std::vector<NodeFunctions> channels;  // rnl, ddrrnl, pr2rnl of channel k at [k-1]
 
-  void build(const ChannelTable& ch, int ndim, double b);
+  void build(const ChannelTable& ch, int ndim, double b, const ThreadPolicy& threads = ThreadPolicy{});
 };
 
 }  // namespace shf

@@ -1,9 +1,11 @@
 #include "basis/makewf.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "numerics/lanes.hpp"
+#include "numerics/parallel.hpp"
 #include "numerics/radial.hpp"
 
 namespace shf {
@@ -46,10 +48,9 @@ void store(double* to, const T& t) {
 // R, R', R'' of the channel, (n, point) at n * nr + point - 1:
 //   u += R C r;  u' += R' r C + R C;  u'' += R'' C r + R' 2C
 template <class T>
-void wave_at_points(const ChannelTable& ch, int ndim, int nr, const std::vector<double>& R,
+void wave_at_points(int ndim, int nr, const std::vector<double>& R,
                     const std::vector<double>& Rp, const std::vector<double>& Rpp, const Array3& coef_p,
                     const Array3& coef_n, const double* rr, int i, int c, int p, Array5& wf_rk) {
-  (void)ch;
   const T r = load<T>(&rr[p - 1]);
   T u_p{}, up_p{}, upp_p{};
   T u_n{}, up_n{}, upp_n{};
@@ -76,36 +77,53 @@ void wave_at_points(const ChannelTable& ch, int ndim, int nr, const std::vector<
 }  // namespace
 
 void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, const Array3& coef_n,
-            double rs, double rmax, double rm, int n_inner, int n_outer, double* rr, Array5& wf_rk) {
+            double rs, double rmax, double rm, int n_inner, int n_outer, double* rr, Array5& wf_rk,
+            const ThreadPolicy& threads) {
   makexx(rs, rmax, rm, n_inner, n_outer, rr);
   const int nr = n_inner + n_outer + 1;
 
-  // Radial functions of one channel at every mesh point, (point, n).
-  std::vector<double> R(static_cast<std::size_t>(nr) * ndim);
-  std::vector<double> Rp(R.size()), Rpp(R.size());
-  std::vector<RadialValues> values(nr);
-
-  int tabulated_l = -1;
-  for (int c = 1; c <= ch.nlj; ++c) {
-    const int l = ch.l(c);
-    // Channels of the same l share their radial functions.
-    for (int n = 0; n < ndim && l != tabulated_l; ++n) {
-      radial_values(n, l, b, rr, nr, kWantRnl | kWantDdr | kWantD2dr2, values.data());
-      for (int p = 1; p <= nr; ++p) {
-        const std::size_t idx = static_cast<std::size_t>(n) * nr + (p - 1);
-        R[idx] = values[p - 1].r;
-        Rp[idx] = values[p - 1].dr;
-        Rpp[idx] = values[p - 1].d2r;
-      }
-    }
-    tabulated_l = l;
-    for (int i = 1; i <= ndim; ++i) {
-      // Points side by side in vector lanes, the last ones one at a time.
-      int p = 1;
-      for (; p + kLanes - 1 <= nr; p += kLanes) wave_at_points<Lanes>(ch, ndim, nr, R, Rp, Rpp, coef_p, coef_n, rr, i, c, p, wf_rk);
-      for (; p <= nr; ++p) wave_at_points<double>(ch, ndim, nr, R, Rp, Rpp, coef_p, coef_n, rr, i, c, p, wf_rk);
-    }
+  // Radial functions of each l at every mesh point, (n, point) at
+  // n * nr + point - 1; channels of the same l share them.
+  std::vector<int> ls;
+  for (int c = 1; c <= ch.nlj; ++c)
+    if (std::find(ls.begin(), ls.end(), ch.l(c)) == ls.end()) ls.push_back(ch.l(c));
+  struct PerL {
+    std::vector<double> R, Rp, Rpp;
+  };
+  std::vector<PerL> per_l(ls.size());
+  const std::size_t size = static_cast<std::size_t>(nr) * ndim;
+  for (PerL& t : per_l) {
+    t.R.resize(size);
+    t.Rp.resize(size);
+    t.Rpp.resize(size);
   }
+  const int functions = static_cast<int>(ls.size()) * ndim;
+  // A radial function costs about 10 terms per node of it at each point.
+  parallel_for(functions, threads.team(kWidestTeam, 10.0 * nr * ndim * functions), [&](int f) {
+    const int n = f % ndim;
+    PerL& t = per_l[static_cast<std::size_t>(f / ndim)];
+    std::vector<RadialValues> values(static_cast<std::size_t>(nr));
+    radial_values(n, ls[static_cast<std::size_t>(f / ndim)], b, rr, nr, kWantRnl | kWantDdr | kWantD2dr2,
+                  values.data());
+    for (int p = 0; p < nr; ++p) {
+      const std::size_t idx = static_cast<std::size_t>(n) * nr + p;
+      t.R[idx] = values[p].r;
+      t.Rp[idx] = values[p].dr;
+      t.Rpp[idx] = values[p].d2r;
+    }
+  });
+
+  // The wave functions of each level of each channel.
+  const int levels = ch.nlj * ndim;
+  parallel_for(levels, threads.team(kWidestTeam, 12.0 * nr * ndim * levels), [&](int u) {
+    const int c = u / ndim + 1, i = u % ndim + 1;
+    const PerL& t = per_l[static_cast<std::size_t>(std::find(ls.begin(), ls.end(), ch.l(c)) - ls.begin())];
+    // Points side by side in vector lanes, the last ones one at a time.
+    int p = 1;
+    for (; p + kLanes - 1 <= nr; p += kLanes)
+      wave_at_points<Lanes>(ndim, nr, t.R, t.Rp, t.Rpp, coef_p, coef_n, rr, i, c, p, wf_rk);
+    for (; p <= nr; ++p) wave_at_points<double>(ndim, nr, t.R, t.Rp, t.Rpp, coef_p, coef_n, rr, i, c, p, wf_rk);
+  });
 
   // Sign convention: u positive at the last mesh point below 1 fm, each
   // isospin slot on its own.

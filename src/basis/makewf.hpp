@@ -2,6 +2,7 @@
 // The radial mesh of the coordinate-space stage and the oscillator-basis
 // levels tabulated on it (u = r R, du/dr, d2u/dr2).
 #include "model/channels.hpp"
+#include "model/thread_policy.hpp"
 #include "numerics/farray.hpp"
 
 namespace shf {
@@ -17,6 +18,7 @@ void makexx(double rs, double rmax, double rm, int n_inner, int n_outer, double*
 // coefficients coef_q(n + 1, level, channel). wf_rk must already have the
 // extents (n_inner + n_outer + 1, 3, ndim, ch.nlj, 2).
 void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, const Array3& coef_n,
-            double rs, double rmax, double rm, int n_inner, int n_outer, double* rr, Array5& wf_rk);
+            double rs, double rmax, double rm, int n_inner, int n_outer, double* rr, Array5& wf_rk,
+            const ThreadPolicy& threads = ThreadPolicy{});
 
 }  // namespace shf

@@ -76,7 +76,7 @@ void basis_stage(const Settings& s, const Model& model, const Nucleus& nucleus, 
   a.rhomat_n = a.occ_n;
   // The rule and the radial functions at its nodes, evaluated once for the run.
   BasisNodes nodes;
-  nodes.build(ch, ndim, b);
+  nodes.build(ch, ndim, b, threads);
   calcfree(model, ch, ndim, b, a.tfree_p, a.tfree_n, &nodes);
   // The densities at the nodes, once for each new pair of density matrices.
   NodeDensities dens;
@@ -209,7 +209,7 @@ double mesh_stage(const Settings& s, const Model& model, const ChannelTable& ch,
   const int ndim = s.ndim;
   const MeshGeometry& g = s.mesh;
   makewf(ch, ndim, s.b, a.coef_p, a.coef_n, g.inner, g.outer, g.match, g.steps_inside, g.steps_outside, a.rr.data(),
-         a.wf_rk);
+         a.wf_rk, model.threads);
   for (int k = 1; k <= ch.nlj; ++k) {
     for (int i = 1; i <= ndim; ++i) {
       a.esp_rk(i, k, 1) = a.esp_p(i, k);
