@@ -48,14 +48,14 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
   }
   const CoulombSource c{kNpt, xg, wg, rhop_g};
 
-  // New energies and wave functions, in the layout of esp_rk and wf_rk; each
-  // level's slot is written by exactly one search or copy, so the storage
-  // is not cleared first.
+  // New energies in the layout of esp_rk; each level's slot is written by
+  // exactly one search or copy, so the storage is not cleared first. The
+  // new wave functions of the bound levels go to storage of their own (an
+  // unbound level's new wave function is its old one).
   const std::size_t level_size = static_cast<std::size_t>(nr) * 3;
   const std::size_t levels = static_cast<std::size_t>(ndim) * ch.nlj * 2;
   std::unique_ptr<double[]> esp_new(new double[levels]);
-  std::unique_ptr<double[]> wf_new(new double[levels * level_size]);
-  // Position of level (i, ich, ii) in both.
+  // Position of level (i, ich, ii) in esp_new.
   const auto slot = [&](int i, int ich, int ii) {
     return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(ndim) * ((ich - 1) + ch.nlj * (ii - 1));
   };
@@ -69,16 +69,22 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
   // vector lanes; unbound levels are carried unchanged. One group per
   // isospin fills the lanes best; with several threads each isospin's levels
   // are split into as many groups as there are threads.
+  std::size_t bound_count = 0;
+  for (std::size_t k = 0; k < levels; ++k) bound_count += esp_rk.data()[k] < 0.0 ? 1 : 0;
+  std::unique_ptr<double[]> wf_found(new double[bound_count * level_size]);
+  std::vector<const double*> wf_new(levels);  // the new wave function of each level
   std::vector<LevelTarget> bound[2];
+  std::size_t found = 0;
   for (int ii = 1; ii <= 2; ++ii)
     for (int ich = 1; ich <= ch.nlj; ++ich)
       for (int i = 1; i <= ndim; ++i) {
         const double e0 = esp_rk(i, ich, ii);
-        double* y = &wf_new[slot(i, ich, ii) * level_size];
         if (e0 >= 0.0) {
           esp_new[slot(i, ich, ii)] = e0;
-          std::copy_n(&wf_rk(1, 1, i, ich, ii), level_size, y);
+          wf_new[slot(i, ich, ii)] = &wf_rk(1, 1, i, ich, ii);
         } else {
+          double* y = &wf_found[found++ * level_size];
+          wf_new[slot(i, ich, ii)] = y;
           bound[ii - 1].push_back(LevelTarget{ich, e0, &esp_new[slot(i, ich, ii)], y});
         }
       }
@@ -141,7 +147,11 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
   const double keep = 1.0 - lambda;
   for (std::size_t k = 0; k < esp_rk.size(); ++k)
     esp_rk.data()[k] = esp_rk.data()[k] * keep + esp_new[k] * lambda;
-  for (std::size_t k = 0; k < wf_rk.size(); ++k) wf_rk.data()[k] = wf_rk.data()[k] * keep + wf_new[k] * lambda;
+  for (std::size_t k = 0; k < levels; ++k) {
+    double* old = wf_rk.data() + k * level_size;
+    const double* y = wf_new[k];
+    for (std::size_t m = 0; m < level_size; ++m) old[m] = old[m] * keep + y[m] * lambda;
+  }
 }
 
 }  // namespace shf
