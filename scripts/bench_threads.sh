@@ -1,14 +1,32 @@
 #!/usr/bin/env bash
 # Whole-process wall time with one thread and with the default number, on an
 # idle machine and with one competing busy process, side by side:
-#   scripts/bench_threads.sh [-n REPS]
-# Prints the median of REPS runs (default 11) of each setting and the ratio
-# one thread / default (above 1: the default is faster).
+#   scripts/bench_threads.sh [-n REPS] [--before BUILD_DIR]
+# Prints, for each setting, the median of REPS runs (default 11) with one
+# thread and with the default, their ratio (above 1: the default is faster)
+# and the peak resident set. With --before, the programs of another build
+# directory (an earlier revision, say from `git worktree add`) run in the
+# same batch, each repetition alternating between the two, and each row
+# shows both. The machine's speed drifts by 10-20 % between batches, so only
+# figures of one batch compare.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" >/dev/null
 reps=11
-if [ "${1:-}" = "-n" ]; then reps=$2; shift 2; fi
+before=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -n) reps=$2; shift 2 ;;
+    --before) before=$(cd "$2" && pwd); shift 2 ;;
+    *) echo "usage: $0 [-n REPS] [--before BUILD_DIR]" >&2; exit 2 ;;
+  esac
+done
+builds=("$root/build")
+labels=("now")
+if [ -n "$before" ]; then
+  builds=("$before" "$root/build")
+  labels=("before" "now")
+fi
 work=$(mktemp -d)
 busy=""
 cleanup() {
@@ -18,31 +36,49 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 
-# Median wall time [ms] of reps runs of the command with the environment entry.
-median() {
-  local env_entry=$1 times=() t
+# Wall time [ms] of one run of the command with the environment entry
+# (bash's own timer: no helper process is timed with the program).
+one_run() {
+  local env_entry=$1 t
   shift
   TIMEFORMAT=%3R
-  for ((i = 0; i < reps; i++)); do
-    t=$( { time env "$env_entry" "$@" >/dev/null; } 2>&1 )
-    times+=("$((10#${t/./}))")
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$((reps / 2 + 1))p"
+  t=$( { time env "$env_entry" "$@" >/dev/null 2>&1; } 2>&1 )
+  echo "$((10#${t/./}))"
 }
 
+median() { printf '%s\n' "$@" | sort -n | sed -n "$(($# / 2 + 1))p"; }
+
+# row LABEL PROGRAM ARGS...: PROGRAM is shf72ge or shf, found in each build.
 row() {
-  local label=$1 one def
-  shift
-  one=$(median OMP_NUM_THREADS=1 "$@")
-  def=$(median SHF_BENCH=default "$@")
-  printf '%-34s %-5s one thread %5d ms  default %5d ms  ratio %s\n' "$label" "$load" "$one" "$def" \
-    "$(awk -v a="$one" -v b="$def" 'BEGIN { printf "%.2f", a / b }')"
+  local label=$1 program=$2
+  shift 2
+  declare -A times=()
+  local b k env_entry
+  for ((i = 0; i < reps; i++)); do
+    for b in "${!builds[@]}"; do
+      for env_entry in OMP_NUM_THREADS=1 SHF_BENCH=default; do
+        k="$b $env_entry"
+        times[$k]="${times[$k]:-} $(one_run "$env_entry" "${builds[$b]}/$program" "$@")"
+      done
+    done
+  done
+  for b in "${!builds[@]}"; do
+    local one def rss
+    # shellcheck disable=SC2086
+    one=$(median ${times[$b OMP_NUM_THREADS=1]})
+    # shellcheck disable=SC2086
+    def=$(median ${times[$b SHF_BENCH=default]})
+    /usr/bin/time -f "%M" -o rss.txt "${builds[$b]}/$program" "$@" >/dev/null 2>&1 || true
+    rss=$(tail -1 rss.txt)
+    printf '%-30s %-5s %-6s one thread %5d ms  default %5d ms  ratio %s  peak RSS %6d KB\n' "$label" "$load" \
+      "${labels[$b]}" "$one" "$def" "$(awk -v a="$one" -v b="$def" 'BEGIN { printf "%.2f", a / b }')" "$rss"
+  done
 }
 
 suite() {
-  row "shf72ge SLy4 1 1 8 1.8 14 14" "$root/build/shf72ge" SLy4 1 1 8 1.8 14 14
-  row "shf72ge SLy4 1 1 30 1.8 14 14" "$root/build/shf72ge" SLy4 1 1 30 1.8 14 14
-  row "shf run --nucleus 208Pb" "$root/build/shf" run --nucleus 208Pb
+  row "shf72ge SLy4 1 1 8 1.8 14 14" shf72ge SLy4 1 1 8 1.8 14 14
+  row "shf72ge SLy4 1 1 30 1.8 14 14" shf72ge SLy4 1 1 30 1.8 14 14
+  row "shf run --nucleus 208Pb" shf run --nucleus 208Pb
 }
 
 load=idle

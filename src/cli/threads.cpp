@@ -19,9 +19,9 @@ namespace {
 
 void* idle(void*) { return nullptr; }
 
-// Tasks running on the machine now, this thread included ("procs_running"
-// of /proc/stat); 0 when that cannot be read.
-int running_tasks() {
+// Tasks running on the machine at one moment, this thread included
+// ("procs_running" of /proc/stat); 0 when that cannot be read.
+int running_tasks_now() {
   std::FILE* f = std::fopen("/proc/stat", "r");
   if (f == nullptr) return 0;
   char line[256];
@@ -30,6 +30,16 @@ int running_tasks() {
     if (std::sscanf(line, "procs_running %d", &n) == 1) break;
   std::fclose(f);
   return n;
+}
+
+// The tasks that keep running: the fewest of a few readings in a row (a
+// task that runs for a moment, such as the shell that started this one,
+// shows in about one reading of ten on an idle machine; a busy process
+// shows in every one).
+int running_tasks() {
+  int fewest = running_tasks_now();
+  for (int k = 1; k < 4 && fewest > 1; ++k) fewest = std::min(fewest, running_tasks_now());
+  return fewest;
 }
 
 }  // namespace
