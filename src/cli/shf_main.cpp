@@ -13,5 +13,8 @@ int main(int argc, char** argv) {
   // freed memory in the process.
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // One heap for all threads: a thread's own heap would be fresh memory,
+  // and fresh pages cost a fault each; the threads allocate little.
+  mallopt(M_ARENA_MAX, 1);
   return shf::cli::main_shf(argc, argv);
 }

@@ -12,10 +12,11 @@ struct ThreadPolicy {
   // thread (the number of processors unless OMP_NUM_THREADS says otherwise).
   int max_threads = 0;
   // Work of a region, counted in inner-loop terms (a term is a few
-  // floating-point operations), below which it runs on the calling thread:
-  // on the 2-core machine waking a thread costs more than it saves for the
-  // basis-stage regions up to ndim about 12.
-  double min_work = 2.0e6;
+  // floating-point operations), below which it runs on the calling thread.
+  // Waking a sleeping thread costs some tens of microseconds; on the 2-core
+  // machine regions from about 5e4 terms (the basis-stage regions from ndim
+  // 8 on) gain from a second thread.
+  double min_work = 5.0e4;
 
   // Threads for a flat region of at most `wanted` threads doing `work` terms.
   int team(int wanted, double work) const;
