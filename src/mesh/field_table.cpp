@@ -48,16 +48,19 @@ FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, doubl
   }
   // The coefficients of every channel at every entry, as alphabeta forms them.
   const std::size_t size = seq_.size();
-  coef_.reset(new double[static_cast<std::size_t>(w.ch.nlj) * size * 3]);
+  rest_.reset(new double[static_cast<std::size_t>(w.ch.nlj) * size]);
+  f_beta_.reset(new double[2 * size]);
+  for (std::size_t k = 0; k < size; ++k) {
+    f_beta_[2 * k] = seq_[k].f;
+    f_beta_[2 * k + 1] = -(seq_[k].fp / seq_[k].f);
+  }
   for (int ich = 1; ich <= w.ch.nlj; ++ich) {
     const int l = w.ch.l(ich);
     const double kappa = channel_kappa(w.ch, ich);
+    double* rest = &rest_[(static_cast<std::size_t>(ich) - 1) * size];
     for (std::size_t k = 0; k < size; ++k) {
       const Entry& e = seq_[k];
-      double* c = &coef_[((static_cast<std::size_t>(ich) - 1) * size + k) * 3];
-      c[0] = alpha_rest(l, kappa, e.r, e.U, e.W, e.f, e.fp);
-      c[1] = e.f;
-      c[2] = -(e.fp / e.f);
+      rest[k] = alpha_rest(l, kappa, e.r, e.U, e.W, e.f, e.fp);
     }
   }
 
@@ -86,11 +89,15 @@ void FieldTable::at(int ii, double r, double& U, double& W, double& f, double& f
   fp = e.fp;
 }
 
-const double* FieldTable::coefficients(int ii, int ich, double r) const {
-  if (ii != ii_ || ich < 1 || ich > w_.ch.nlj) return nullptr;
+bool FieldTable::coefficients(int ii, int ich, double r, double c[3]) const {
+  if (ii != ii_ || ich < 1 || ich > w_.ch.nlj) return false;
   const long k = find(r);
-  if (k < 0) return nullptr;
-  return &coef_[((static_cast<std::size_t>(ich) - 1) * seq_.size() + static_cast<std::size_t>(k)) * 3];
+  if (k < 0) return false;
+  const std::size_t at = static_cast<std::size_t>(k);
+  c[0] = rest_[(static_cast<std::size_t>(ich) - 1) * seq_.size() + at];
+  c[1] = f_beta_[2 * at];
+  c[2] = f_beta_[2 * at + 1];
+  return true;
 }
 
 bool FieldTable::first_entry(int ii, double x1, double x2, int nstep, std::size_t& k0) const {
@@ -109,7 +116,7 @@ namespace {
 
 // dydr = (y', alpha y + beta y') with alpha = (c0 - e) / c1, beta = c2.
 template <class T, class C>
-inline void derivs_from(const C& c0, const C& c1, const C& c2, const T& e, const T* v, T* d) {
+inline void derivs_from(const C& c0, double c1, double c2, const T& e, const T* v, T* d) {
   const T alpha = (c0 - e) / c1;
   d[0] = v[1];
   d[1] = alpha * v[0] + c2 * v[1];
@@ -121,15 +128,15 @@ bool FieldTable::integrate(const RkContext& ctx, double x1, double x2, int nstep
                            double* y) const {
   std::size_t at;
   if (ctx.ich < 1 || ctx.ich > w_.ch.nlj || !first_entry(ctx.ii, x1, x2, nstep, at)) return false;
-  const double* coef = &coef_[(static_cast<std::size_t>(ctx.ich) - 1) * seq_.size() * 3];
+  const double* rest = &rest_[(static_cast<std::size_t>(ctx.ich) - 1) * seq_.size()];
   const double e = ctx.e;
   // derivs at the next recorded radius, which must be r; anything else
   // abandons the integration (rkdumb then does it itself).
   auto derivs_at = [&](double r, const double* v, double* d) {
     if (seq_[at].r != r) return false;
-    const double* c = coef + at * 3;
+    const double* fb = &f_beta_[2 * at];
+    derivs_from(rest[at], fb[0], fb[1], e, v, d);
     ++at;
-    derivs_from(c[0], c[1], c[2], e, v, d);
     return true;
   };
   return rkdumb_steps(derivs_at, x1, x2, nstep, vstart, xx, y, ctx.warnings);
@@ -141,20 +148,18 @@ bool FieldTable::integrate_lanes(int ii, const int ich[kLanes], const Lanes& e, 
                                  const Lanes vstart[2], double* xx, Lanes* y, Warnings* warnings) const {
   std::size_t at;
   if (!first_entry(ii, x1, x2, nstep, at)) return false;
-  const double* coef[kLanes];
+  const double* rest[kLanes];
   for (int k = 0; k < kLanes; ++k) {
     if (ich[k] < 1 || ich[k] > w_.ch.nlj) return false;
-    coef[k] = &coef_[(static_cast<std::size_t>(ich[k]) - 1) * seq_.size() * 3];
+    rest[k] = &rest_[(static_cast<std::size_t>(ich[k]) - 1) * seq_.size()];
   }
   auto derivs_at = [&](double r, const Lanes* v, Lanes* d) {
     if (seq_[at].r != r) return false;
-    const std::size_t c = at * 3;
+    // f and beta are the same in every lane.
+    const double* fb = &f_beta_[2 * at];
+    const Lanes c0 = {rest[0][at], rest[1][at]};
+    derivs_from(c0, fb[0], fb[1], e, v, d);
     ++at;
-    // Built whole (writing single lanes would go through memory).
-    const Lanes c0 = {coef[0][c], coef[1][c]};
-    const Lanes c1 = {coef[0][c + 1], coef[1][c + 1]};
-    const Lanes c2 = {coef[0][c + 2], coef[1][c + 2]};
-    derivs_from(c0, c1, c2, e, v, d);
     return true;
   };
   return rkdumb_steps(derivs_at, x1, x2, nstep, vstart, xx, y, warnings);

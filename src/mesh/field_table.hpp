@@ -25,9 +25,9 @@ class FieldTable final : public FieldSource {
   // table does not hold.
   void at(int ii, double r, double& U, double& W, double& f, double& fp) const override;
 
-  // {alpha_rest, f, beta} of channel ich at r, or nullptr for a radius or an
+  // {alpha_rest, f, beta} of channel ich at r; false for a radius or an
   // isospin the table does not hold.
-  const double* coefficients(int ii, int ich, double r) const override;
+  bool coefficients(int ii, int ich, double r, double c[3]) const override;
 
   // The outward or inward integration of the shooting search, reading the
   // coefficients of each step in the order they were recorded.
@@ -59,9 +59,10 @@ class FieldTable final : public FieldSource {
   int n_inner_, n_outer_;
   std::vector<Entry> seq_;           // in the order the integrations ask
   std::vector<std::size_t> sorted_;  // indices of seq_ sorted by r
-  // channel ich, entry k: coef_[((ich-1) * size + k) * 3 + 0..2]; every
-  // entry is written once, so the storage is not cleared first.
-  std::unique_ptr<double[]> coef_;
+  // alpha_rest of channel ich at entry k: rest_[(ich-1) * size + k]; f and
+  // beta (the same in every channel) at entry k: f_beta_[2k], f_beta_[2k+1].
+  // Every value is written once, so the storage is not cleared first.
+  std::unique_ptr<double[]> rest_, f_beta_;
 };
 
 }  // namespace shf

@@ -26,7 +26,7 @@ double alpha_rest(int l, double kappa, double r, double U, double W, double f, d
 void alphabeta(const RkContext& ctx, double r, double& alpha, double& beta) {
   if (ctx.ii != 1 && ctx.ii != 2) throw Error(ErrorKind::InvalidArgument, "Wrong ii in alphabeta.");
   if (ctx.fields != nullptr) {
-    if (const double* c = ctx.fields->coefficients(ctx.ii, ctx.ich, r)) {
+    if (double c[3]; ctx.fields->coefficients(ctx.ii, ctx.ich, r, c)) {
       // alpha = (alpha_rest - e) / f, beta = -(f'/f), read ready made.
       alpha = (c[0] - ctx.e) / c[1];
       beta = c[2];

@@ -15,14 +15,15 @@ namespace shf {
 // safe to call concurrently when the integrations run on several threads.
 struct FieldSource {
   virtual void at(int ii, double r, double& U, double& W, double& f, double& fp) const = 0;
-  // Optionally, the coefficients of channel ich at r ready made: the part of
-  // alpha before the energy is subtracted (alpha_rest below), f and beta;
-  // nullptr when the source does not hold them.
-  virtual const double* coefficients(int ii, int ich, double r) const {
+  // Optionally, the coefficients of channel ich at r ready made: c = the
+  // part of alpha before the energy is subtracted (alpha_rest below), f and
+  // beta; false when the source does not hold them.
+  virtual bool coefficients(int ii, int ich, double r, double c[3]) const {
     (void)ii;
     (void)ich;
     (void)r;
-    return nullptr;
+    (void)c;
+    return false;
   }
   // Optionally, a whole integration of rkdumb with derivs done by the source
   // itself, with the arithmetic of rkdumb, rk4 and derivs step for step;
