@@ -13,10 +13,10 @@ struct ThreadPolicy {
   int max_threads = 0;
   // Work of a region, counted in inner-loop terms (a term is a few
   // floating-point operations), below which it runs on the calling thread.
-  // Waking a sleeping thread costs some tens of microseconds; on the 2-core
-  // machine regions from about 5e4 terms (the basis-stage regions from ndim
-  // 8 on) gain from a second thread.
-  double min_work = 5.0e4;
+  // Waking a sleeping thread of a fresh process costs up to a few hundred
+  // microseconds on the 2-core virtual machine (the other processor has to
+  // be woken as well): shorter regions made whole runs slower, not faster.
+  double min_work = 1.0e6;
 
   // Threads for a flat region of at most `wanted` threads doing `work` terms.
   int team(int wanted, double work) const;
