@@ -1,8 +1,12 @@
 #include "basis/kinetic.hpp"
 
+#include <type_traits>
+#include <vector>
+
 #include "basis/fields.hpp"
 #include "numerics/parallel.hpp"
 #include "numerics/gauss.hpp"
+#include "numerics/lanes.hpp"
 
 namespace shf {
 
@@ -10,30 +14,69 @@ namespace {
 
 constexpr int kNpt = 96;
 
-// One channel's block of T_q from the node tables f, df. The three
-// integrals of an element are summed side by side, each in node order as
-// gaussmain sums them (independent chains, so they overlap in the pipeline).
+// One channel's block of T_q from the node tables f, df. Element (mu, nu)
+// is (i1 + i2) - i3, the three integrals summed side by side, each in node
+// order as gaussmain sums them, of
+//   w1 = x^2 f R_mu P_nu,  w2 = R_nu [(R_mu x^2 l (l+1)) / x^2] f,
+//   w3 = x^2 f' R_mu R'_nu
+// (products left to right). The factors before the nu-dependent one depend
+// on mu and the node only and are formed once per mu; elements nu, nu+1 run
+// in the lanes of one vector.
+static_assert(kLanes == 2, "elements nu and nu+1 fill the lanes");
+
+template <class T>
+T load_pair(const NodeFunctions& nf, const std::vector<double>& table, int nu, int i) {
+  if constexpr (std::is_same_v<T, double>) {
+    return table[static_cast<std::size_t>(nu) * nf.npt + i];
+  } else {
+    return T{table[static_cast<std::size_t>(nu) * nf.npt + i], table[static_cast<std::size_t>(nu + 1) * nf.npt + i]};
+  }
+}
+
+template <class T>
+void kinetic_elements(const NodeFunctions& nf, int nu, const double* a, const double* t, const double* c,
+                      const double* f, const double* w, T& i1, T& i2, T& i3) {
+  i1 = T{};
+  i2 = T{};
+  i3 = T{};
+  for (int i = 0; i < kNpt; ++i) {
+    const T w1 = a[i] * load_pair<T>(nf, nf.P, nu, i);
+    const T w2 = load_pair<T>(nf, nf.R, nu, i) * t[i] * f[i];
+    const T w3 = c[i] * load_pair<T>(nf, nf.dR, nu, i);
+    i1 = i1 + w1 * w[i];
+    i2 = i2 + w2 * w[i];
+    i3 = i3 + w3 * w[i];
+  }
+}
+
 void kinetic_block(int l, int ndim, const NodeFunctions& nf, const double* x, const double* w, const double* f,
-                   const double* df, Array3& t, int k) {
+                   const double* df, Array3& tk, int k) {
   const double dl = l, dl1 = l + 1;
+  double a[kNpt], t[kNpt], c[kNpt];
   for (int mu = 0; mu < ndim; ++mu) {
-    for (int nu = 0; nu <= mu; ++nu) {
-      double i1 = 0.0, i2 = 0.0, i3 = 0.0;
-      for (int i = 0; i < kNpt; ++i) {
-        const double x2 = x[i] * x[i];
-        // x^2 f R_mu P_nu
-        const double w1 = x2 * f[i] * nf.r(mu, i) * nf.p(nu, i);
-        // R_nu [(R_mu x^2 l (l+1)) / x^2] f
-        const double w2 = nf.r(nu, i) * (nf.r(mu, i) * x2 * dl * dl1 / x2) * f[i];
-        // x^2 f' R_mu R'_nu
-        const double w3 = x2 * df[i] * nf.r(mu, i) * nf.dr(nu, i);
-        i1 = i1 + w1 * w[i];
-        i2 = i2 + w2 * w[i];
-        i3 = i3 + w3 * w[i];
-      }
+    for (int i = 0; i < kNpt; ++i) {
+      const double x2 = x[i] * x[i];
+      const double r_mu = nf.r(mu, i);
+      a[i] = x2 * f[i] * r_mu;
+      t[i] = r_mu * x2 * dl * dl1 / x2;
+      c[i] = x2 * df[i] * r_mu;
+    }
+    const auto store = [&](int nu, double i1, double i2, double i3) {
       const double v = (i1 + i2) - i3;
-      t(mu + 1, nu + 1, k) = v;
-      t(nu + 1, mu + 1, k) = v;
+      tk(mu + 1, nu + 1, k) = v;
+      tk(nu + 1, mu + 1, k) = v;
+    };
+    int nu = 0;
+    for (; nu + 1 <= mu; nu += 2) {
+      Lanes i1, i2, i3;
+      kinetic_elements(nf, nu, a, t, c, f, w, i1, i2, i3);
+      store(nu, i1[0], i2[0], i3[0]);
+      store(nu + 1, i1[1], i2[1], i3[1]);
+    }
+    for (; nu <= mu; ++nu) {
+      double i1, i2, i3;
+      kinetic_elements(nf, nu, a, t, c, f, w, i1, i2, i3);
+      store(nu, i1, i2, i3);
     }
   }
 }

@@ -1,10 +1,13 @@
 #include "basis/potential_matrix.hpp"
 
+#include <type_traits>
+
 #include "basis/densities.hpp"
 #include "basis/fields.hpp"
 #include "basis/node_functions.hpp"
 #include "numerics/parallel.hpp"
 #include "numerics/gauss.hpp"
+#include "numerics/lanes.hpp"
 
 namespace shf {
 
@@ -12,29 +15,58 @@ namespace {
 
 constexpr int kNpt = 96;
 
+static_assert(kLanes == 2, "elements nu and nu+1 fill the lanes");
+
+template <class T>
+T load_pair(const NodeFunctions& nf, int nu, int i) {
+  if constexpr (std::is_same_v<T, double>) {
+    return nf.r(nu, i);
+  } else {
+    return T{nf.r(nu, i), nf.r(nu + 1, i)};
+  }
+}
+
+// The two integrals of elements nu (T = double) or nu, nu+1 (T = Lanes) of
+// row mu, side by side, each in node order as gaussmain sums them:
+//   w1 = R_nu R_mu x^2 U,  w2 = R_nu C_k (R_mu x^2 W) / x
+// (products left to right; b = (R_mu x^2 W) is formed once per mu).
+template <class T>
+T potential_elements(const NodeFunctions& nf, int mu, int nu, double ck, const double* x, const double* w,
+                     const double* u, const double* b) {
+  T v1{}, v2{};
+  for (int i = 0; i < kNpt; ++i) {
+    const double x2 = x[i] * x[i];
+    const T r_nu = load_pair<T>(nf, nu, i);
+    const T w1 = r_nu * nf.r(mu, i) * x2 * u[i];
+    const T w2 = r_nu * ck * b[i] / x[i];
+    v1 = v1 + w1 * w[i];
+    v2 = v2 + w2 * w[i];
+  }
+  return v1 + v2;
+}
+
 void potential_block(int l, int jm, int ndim, const NodeFunctions& nf, const double* x, const double* w,
                      const double* u, const double* ws, Array3& v, int k) {
   // C_k = j(j+1) - l(l+1) - 3/4
   const double j = (jm - 1) * 0.5;
   const double ck = (j + 1.0) * j - l * (l + 1) - 0.75;
-  // The two integrals of an element side by side, each in node order as
-  // gaussmain sums them.
+  double b[kNpt];
   for (int mu = 0; mu < ndim; ++mu) {
-    for (int nu = 0; nu <= mu; ++nu) {
-      double v1 = 0.0, v2 = 0.0;
-      for (int i = 0; i < kNpt; ++i) {
-        const double x2 = x[i] * x[i];
-        // R_nu R_mu x^2 U
-        const double w1 = nf.r(nu, i) * nf.r(mu, i) * x2 * u[i];
-        // R_nu C_k (R_mu x^2 W) / x
-        const double w2 = nf.r(nu, i) * ck * (nf.r(mu, i) * x2 * ws[i]) / x[i];
-        v1 = v1 + w1 * w[i];
-        v2 = v2 + w2 * w[i];
-      }
-      const double val = v1 + v2;
+    for (int i = 0; i < kNpt; ++i) {
+      const double x2 = x[i] * x[i];
+      b[i] = nf.r(mu, i) * x2 * ws[i];
+    }
+    const auto store = [&](int nu, double val) {
       v(mu + 1, nu + 1, k) = val;
       v(nu + 1, mu + 1, k) = val;
+    };
+    int nu = 0;
+    for (; nu + 1 <= mu; nu += 2) {
+      const Lanes val = potential_elements<Lanes>(nf, mu, nu, ck, x, w, u, b);
+      store(nu, val[0]);
+      store(nu + 1, val[1]);
     }
+    for (; nu <= mu; ++nu) store(nu, potential_elements<double>(nf, mu, nu, ck, x, w, u, b));
   }
 }
 

@@ -1,0 +1,84 @@
+// The kinetic and potential matrices of the basis stage, element by element
+// and bit for bit, against the written integrals summed one element at a
+// time over the nodes (the matrices compute two elements side by side in
+// vector lanes and form the factors that depend on one row only once).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "basis/basis_nodes.hpp"
+#include "basis/fields.hpp"
+#include "basis/kinetic.hpp"
+#include "basis/node_densities.hpp"
+#include "basis/potential_matrix.hpp"
+#include "engine/stages.hpp"
+
+namespace shf {
+namespace {
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(MatrixElements, EqualTheIntegralsOneElementAtATime) {
+  for (int ndim : {5, 8}) {
+    SCOPED_TRACE(ndim);
+    Settings s;
+    s.ndim = ndim;
+    s.basis_iterations = 3;
+    Calculation c = prepare(s);
+    run_basis_stage(c, nullptr);
+    const Model& m = c.result.model;
+    const ChannelTable& ch = c.result.channels;
+    const RunArrays& a = c.arrays;
+    BasisNodes nodes;
+    nodes.build(ch, ndim, s.b);
+    NodeDensities dens;
+    dens.fill(m.threads, ch, nodes, a.rhomat_p, a.rhomat_n);
+    Array3 tp(ndim, ndim, ch.nlj), tn(ndim, ndim, ch.nlj), vp(ndim, ndim, ch.nlj), vn(ndim, ndim, ch.nlj);
+    calckine(m, ch, ndim, s.b, a.rhomat_p, a.rhomat_n, tp, tn, &nodes, &dens);
+    calcvmat(m, ch, ndim, s.b, a.rhomat_p, a.rhomat_n, vp, vn, &nodes, &dens);
+
+    constexpr int n = BasisNodes::npt;
+    const double* x = nodes.x;
+    const double* w = nodes.w;
+    double f[2][n], df[2][n], u[2][n], so[2][n], rhop[n];
+    for (int i = 0; i < n; ++i) rhop[i] = dens.at[i].rho.p;
+    for (int i = 0; i < n; ++i) {
+      kinefact_from(m, dens.at[i].rho, f[0][i], f[1][i]);
+      ddrkinef_from(m, dens.at[i].ddrrho, df[0][i], df[1][i]);
+      double up;
+      potential_u_from(m, dens.at[i], n, x, w, rhop, x[i], u[0][i], u[1][i], up);
+      potential_w_from(m, dens.at[i], so[0][i], so[1][i]);
+    }
+    int checked = 0;
+    for (int q = 0; q < 2; ++q)
+      for (int k = 1; k <= ch.nlj; ++k) {
+        const NodeFunctions& nf = nodes.channels[k - 1];
+        const int l = ch.l(k);
+        const double dl = l, dl1 = l + 1;
+        const double j = (ch.jm(k) - 1) * 0.5;
+        const double ck = (j + 1.0) * j - l * (l + 1) - 0.75;
+        for (int mu = 0; mu < ndim; ++mu)
+          for (int nu = 0; nu < ndim; ++nu) {
+            double i1 = 0.0, i2 = 0.0, i3 = 0.0, v1 = 0.0, v2 = 0.0;
+            const int lo = nu <= mu ? nu : mu, hi = nu <= mu ? mu : nu;  // the lower triangle is computed
+            for (int i = 0; i < n; ++i) {
+              const double x2 = x[i] * x[i];
+              i1 = i1 + x2 * f[q][i] * nf.r(hi, i) * nf.p(lo, i) * w[i];
+              i2 = i2 + nf.r(lo, i) * (nf.r(hi, i) * x2 * dl * dl1 / x2) * f[q][i] * w[i];
+              i3 = i3 + x2 * df[q][i] * nf.r(hi, i) * nf.dr(lo, i) * w[i];
+              v1 = v1 + nf.r(lo, i) * nf.r(hi, i) * x2 * u[q][i] * w[i];
+              v2 = v2 + nf.r(lo, i) * ck * (nf.r(hi, i) * x2 * so[q][i]) / x[i] * w[i];
+            }
+            const Array3& t = q == 0 ? tp : tn;
+            const Array3& v = q == 0 ? vp : vn;
+            ASSERT_TRUE(same_bits(t(mu + 1, nu + 1, k), (i1 + i2) - i3)) << "T q " << q << " k " << k << " " << mu << " " << nu;
+            ASSERT_TRUE(same_bits(v(mu + 1, nu + 1, k), v1 + v2)) << "V q " << q << " k " << k << " " << mu << " " << nu;
+            ++checked;
+          }
+      }
+    EXPECT_EQ(checked, 2 * ch.nlj * ndim * ndim);
+  }
+}
+
+}  // namespace
+}  // namespace shf
