@@ -12,4 +12,11 @@ namespace shf {
 void coulomb(const Model& model, int npt, const double* xg, const double* wg, const double* rho, double r,
              double rhop_r, double& vc, double& vdir, double& vex);
 
+// The same from numer[i] = 4 pi x_i^2 rho_i as coulomb forms it
+// (((x_i x_i) (2 pi)) rho_i) 2, which do not depend on r: a caller that
+// evaluates the potential at many radii forms them once.
+void coulomb_numerators(int npt, const double* xg, const double* rho, double* numer);
+void coulomb_from_numerators(const Model& model, int npt, const double* xg, const double* wg, const double* numer,
+                             double r, double rhop_r, double& vc, double& vdir, double& vex);
+
 }  // namespace shf

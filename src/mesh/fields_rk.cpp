@@ -57,7 +57,10 @@ double u_nuclear(const Model& m, const CentralDensities& d, double rho_q, double
 double coulomb_at(const Model& m, const CoulombSource& c, double r, double rho_p) {
   if (!m.coulomb_on()) return 0.0;
   double vc, vdir, vex;
-  coulomb(m, c.npt, c.xg, c.wg, c.rhop_g, r, rho_p, vc, vdir, vex);
+  if (c.numer != nullptr)
+    coulomb_from_numerators(m, c.npt, c.xg, c.wg, c.numer, r, rho_p, vc, vdir, vex);
+  else
+    coulomb(m, c.npt, c.xg, c.wg, c.rhop_g, r, rho_p, vc, vdir, vex);
   return vc;
 }
 

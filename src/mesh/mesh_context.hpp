@@ -32,6 +32,9 @@ struct CoulombSource {
   const double* xg;
   const double* wg;
   const double* rhop_g;
+  // Optionally the integrand's numerators at the nodes (coulomb_numerators
+  // of basis/coulomb.hpp), formed once for the many radii of an update.
+  const double* numer = nullptr;
 };
 
 }  // namespace shf

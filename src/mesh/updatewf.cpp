@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "basis/coulomb.hpp"
 #include "mesh/densities_rk.hpp"
 #include "mesh/field_table.hpp"
 #include "mesh/shooting.hpp"
@@ -46,7 +47,9 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
     double rn = 0, rt = 0;
     density_rho_rk(w, xg[j], rhop_g[j], rn, rt);
   }
-  const CoulombSource c{kNpt, xg, wg, rhop_g};
+  double numer[kNpt];
+  coulomb_numerators(kNpt, xg, rhop_g, numer);
+  const CoulombSource c{kNpt, xg, wg, rhop_g, numer};
 
   // New energies in the layout of esp_rk; each level's slot is written by
   // exactly one search or copy, so the storage is not cleared first. The

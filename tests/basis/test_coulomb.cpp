@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "basis/coulomb.hpp"
@@ -111,6 +112,28 @@ TEST_F(BasisCoulomb, NoNodesGiveNoDirectTerm) {
     EXPECT_LT(vex, 0.0);
     EXPECT_EQ(vc, vdir + vex);
   }
+}
+
+}  // namespace
+}  // namespace shf
+
+namespace shf {
+namespace {
+
+// Numerators formed once give the bits of the potential formed at each
+// radius from the densities (in, between and beyond the nodes, with and
+// without a proton density at r).
+TEST_F(BasisCoulomb, NumeratorsFormedOnceGiveTheSameBits) {
+  const int n = static_cast<int>(xg_.size());
+  std::vector<double> numer(n);
+  coulomb_numerators(n, xg_.data(), rho_.data(), numer.data());
+  for (double r : {0.0, 1e-30, 0.7, xg_[10], 4.5, 9.0, 25.0, 60.0})
+    for (double rhop : {0.0, 0.07}) {
+      const V one = at(r, rhop);
+      V two{};
+      coulomb_from_numerators(model_, n, xg_.data(), wg_.data(), numer.data(), r, rhop, two.c, two.dir, two.ex);
+      EXPECT_EQ(std::memcmp(&one, &two, sizeof one), 0) << r << " " << rhop;
+    }
 }
 
 }  // namespace
