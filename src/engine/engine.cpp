@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "mesh/densities_rk.hpp"
 #include "mesh/energies_rk.hpp"
 #include "mesh/fields_rk.hpp"
+#include "mesh/shooting_points.hpp"
 #include "mesh/updatewf.hpp"
 #include "model/experiment.hpp"
 #include "numerics/gauss.hpp"
@@ -224,10 +226,13 @@ double mesh_stage(const Settings& s, const Model& model, const ChannelTable& ch,
   MeshDensityTable densities;
   MeshWaves w{ch, ndim, a.occ_p, a.occ_n, nr, a.rr.data(), a.wf_rk, &densities, &model};
   fill_mesh_density_table(w, densities);
+  // The abscissae of the searches on this mesh, recorded once for the stage.
+  const auto points = std::make_shared<const ShootingPoints>(shooting_points(
+      w, CoulombSource{0, nullptr, nullptr, nullptr}, g.inner, g.outer, g.match, g.steps_inside, g.steps_outside));
   Warnings warnings;
   for (int iter = 1; iter <= s.mesh_iterations; ++iter) {
     updatewf(model, ch, ndim, a.occ_p, a.occ_n, g.inner, g.outer, g.match, g.steps_inside, g.steps_outside,
-             g.residual, a.rr.data(), s.mesh_mixing, a.esp_rk, a.wf_rk, warnings, true, &densities);
+             g.residual, a.rr.data(), s.mesh_mixing, a.esp_rk, a.wf_rk, warnings, true, &densities, points);
     report(observer, warnings);
     fill_mesh_density_table(w, densities);
     IterationEnergies e;

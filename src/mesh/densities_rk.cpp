@@ -229,23 +229,26 @@ std::vector<LevelRef> contributing_levels(const MeshWaves& w, const Array3& occ,
 
 }  // namespace
 
-void mesh_densities_at(const MeshWaves& w, double r, MeshDensities& d) {
+MeshWindow mesh_window(const MeshWaves& w, double r) {
   if (r > w.rr[w.nr - 1]) throw Error(ErrorKind::OutsideMesh, kFatal[kRho]);
   const int k = nearest_point(w, r);
-  int start[2] = {0, 0};
-  double L[2][3];
+  MeshWindow win;
+  // Two window rules: rho and J, and the other four; their windows coincide
+  // away from the origin.
+  win.start[0] = window_start(kRho, k, w.nr);
+  win.start[1] = window_start(kTau, k, w.nr);
+  for (int slot = 0; slot < 2; ++slot) lagrange_weights(w.rr, win.start[slot], r, win.L[slot]);
+  return win;
+}
+
+void mesh_densities_in(const MeshWaves& w, const MeshWindow& win, MeshDensities& d) {
   for (int kind = 0; kind < 6; ++kind) {
-    // Two window rules: rho and J, and the other four; their windows
-    // coincide away from the origin.
-    const int i1 = window_start(kind, k, w.nr);
     const int slot = (kind == kRho || kind == kJ) ? 0 : 1;
-    if (start[slot] != i1) {
-      start[slot] = i1;
-      lagrange_weights(w.rr, i1, r, L[slot]);
-    }
-    interpolate(w, kind, i1, L[slot], d.v[kind]);
+    interpolate(w, kind, win.start[slot], win.L[slot], d.v[kind]);
   }
 }
+
+void mesh_densities_at(const MeshWaves& w, double r, MeshDensities& d) { mesh_densities_in(w, mesh_window(w, r), d); }
 
 namespace {
 

@@ -33,6 +33,18 @@ struct MeshDensities {
 };
 void mesh_densities_at(const MeshWaves& w, double r, MeshDensities& d);
 
+// What that interpolation at a radius needs of the mesh alone: the first
+// points of the two windows (rho and J; the other four kinds) and their
+// Lagrange weights. mesh_densities_at(w, r, d) is
+// mesh_densities_in(w, mesh_window(w, r), d); a radius beyond the last mesh
+// point is an Error (OutsideMesh) here.
+struct MeshWindow {
+  int start[2];
+  double L[2][3];
+};
+MeshWindow mesh_window(const MeshWaves& w, double r);
+void mesh_densities_in(const MeshWaves& w, const MeshWindow& window, MeshDensities& d);
+
 // The six mesh-point densities at every mesh point, filled by the _sub routines.
 struct MeshDensityTable {
   int nr = 0;

@@ -4,46 +4,25 @@
 
 namespace shf {
 
-namespace {
-
-// Remembers the radii asked for; the fields it hands back only keep the
-// integration finite (they play no part in which radii are visited).
-struct RadiusRecorder final : FieldSource {
-  std::vector<double>* radii;
-  void at(int, double r, double& U, double& W, double& f, double& fp) const override {
-    radii->push_back(r);
-    U = 0.0;
-    W = 0.0;
-    f = 1.0;
-    fp = 0.0;
-  }
-};
-
-}  // namespace
-
 FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, double rs, double rmax, double rm,
                        int n_inner, int n_outer)
-    : w_(w), c_(c), ii_(ii), rs_(rs), rmax_(rmax), rm_(rm), n_inner_(n_inner), n_outer_(n_outer) {
-  std::vector<double> radii;
-  RadiusRecorder rec;
-  rec.radii = &radii;
-  const RkContext ctx{w, c, ii, 1, 0.0, &rec};
-  std::vector<double> xx(std::max(n_inner, n_outer) + 1), y(3 * xx.size());
-  const double in[2] = {rs, 1.0}, out[2] = {0.0, -1e-10};
-  rkdumb(ctx, rs, rm, n_inner, in, derivs, xx.data(), y.data());
-  rkdumb(ctx, rmax, rm, n_outer, out, derivs, xx.data(), y.data());
+    : FieldTable(w, c, ii,
+                 std::make_shared<const ShootingPoints>(shooting_points(w, c, rs, rmax, rm, n_inner, n_outer))) {}
 
-  seq_.resize(radii.size());
-  for (std::size_t k = 0; k < radii.size(); ++k) {
+FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, std::shared_ptr<const ShootingPoints> points)
+    : w_(w), c_(c), ii_(ii), points_(std::move(points)) {
+  const ShootingPoints& pts = *points_;
+  seq_.resize(pts.r.size());
+  for (std::size_t k = 0; k < pts.r.size(); ++k) {
     Entry& e = seq_[k];
-    e.r = radii[k];
-    // A radius met before has its fields already.
-    if (k > 0 && radii[k] == radii[k - 1]) {
+    e.r = pts.r[k];
+    // A radius met just before has its fields already.
+    if (k > 0 && pts.r[k] == pts.r[k - 1]) {
       e = seq_[k - 1];
       continue;
     }
     MeshDensities d;
-    mesh_densities_at(w, e.r, d);
+    mesh_densities_in(w, pts.window[k], d);
     mesh_fields_from(*w.model, d, c, ii, e.r, e.U, e.W, e.f, e.fp);
   }
   // The coefficients of every channel at every entry, as alphabeta forms them.
@@ -64,15 +43,13 @@ FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, doubl
     }
   }
 
-  sorted_.resize(seq_.size());
-  for (std::size_t k = 0; k < sorted_.size(); ++k) sorted_[k] = k;
-  std::stable_sort(sorted_.begin(), sorted_.end(), [&](std::size_t a, std::size_t b) { return seq_[a].r < seq_[b].r; });
 }
 
 long FieldTable::find(double r) const {
-  const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), r,
+  const std::vector<std::size_t>& sorted = points_->sorted;
+  const auto it = std::lower_bound(sorted.begin(), sorted.end(), r,
                                    [&](std::size_t k, double v) { return seq_[k].r < v; });
-  if (it == sorted_.end() || seq_[*it].r != r) return -1;
+  if (it == sorted.end() || seq_[*it].r != r) return -1;
   return static_cast<long>(*it);
 }
 
@@ -101,12 +78,13 @@ bool FieldTable::coefficients(int ii, int ich, double r, double c[3]) const {
 }
 
 bool FieldTable::first_entry(int ii, double x1, double x2, int nstep, std::size_t& k0) const {
-  if (ii != ii_ || x2 != rm_) return false;
+  const ShootingPoints& p = *points_;
+  if (ii != ii_ || x2 != p.rm) return false;
   // The recorded calls: 4 per step (x, x + h/2 twice, x + h), then x2.
-  if (x1 == rs_ && nstep == n_inner_)
+  if (x1 == p.rs && nstep == p.n_inner)
     k0 = 0;
-  else if (x1 == rmax_ && nstep == n_outer_)
-    k0 = 4 * static_cast<std::size_t>(n_inner_) + 1;
+  else if (x1 == p.rmax && nstep == p.n_outer)
+    k0 = 4 * static_cast<std::size_t>(p.n_inner) + 1;
   else
     return false;
   return true;

@@ -11,6 +11,7 @@
 #include "mesh/fields_rk.hpp"
 #include "numerics/lanes.hpp"
 #include "mesh/radial_equation.hpp"
+#include "mesh/shooting_points.hpp"
 
 namespace shf {
 
@@ -20,6 +21,8 @@ class FieldTable final : public FieldSource {
   // evaluates U, W, f, f' of isospin ii at each of them.
   FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, double rs, double rmax, double rm, int n_inner,
              int n_outer);
+  // The same at abscissae recorded before (on the mesh of w).
+  FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, std::shared_ptr<const ShootingPoints> points);
 
   // Fields at r: read from the table, or evaluated afresh at a radius the
   // table does not hold.
@@ -55,10 +58,8 @@ class FieldTable final : public FieldSource {
   const MeshWaves& w_;
   const CoulombSource& c_;
   int ii_;
-  double rs_, rmax_, rm_;
-  int n_inner_, n_outer_;
-  std::vector<Entry> seq_;           // in the order the integrations ask
-  std::vector<std::size_t> sorted_;  // indices of seq_ sorted by r
+  std::shared_ptr<const ShootingPoints> points_;
+  std::vector<Entry> seq_;  // in the order the integrations ask
   // alpha_rest of channel ich at entry k: rest_[(ich-1) * size + k]; f and
   // beta (the same in every channel) at entry k: f_beta_[2k], f_beta_[2k+1].
   // Every value is written once, so the storage is not cleared first.

@@ -22,7 +22,8 @@ constexpr int kNpt = 96;
 
 void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
               double rm, int n_inner, int n_outer, double tol, const double* rr, double lambda, Array3& esp_rk,
-              Array5& wf_rk, Warnings& warnings, bool tabulate, const MeshDensityTable* current) {
+              Array5& wf_rk, Warnings& warnings, bool tabulate, const MeshDensityTable* current,
+              std::shared_ptr<const ShootingPoints> points) {
   const int nr = n_inner + n_outer + 1;
   if (rr[nr - 1] < 25.0) warnings.push_back(MessageLine::plain("Upper-end of integration is adjusted in updatewf."));
   const double upper = std::min(rr[nr - 1], 25.0);
@@ -106,12 +107,15 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
   WorkUnits held(static_cast<std::size_t>(2) * (groups + 1));
   const auto unit = [&](int ii, int g) { return static_cast<std::size_t>(ii - 1) * (groups + 1) + g; };
 
+  // The abscissae of the searches, shared by the two field tables.
+  if (tabulate && points == nullptr)
+    points = std::make_shared<const ShootingPoints>(shooting_points(w, c, rs, rmax, rm, n_inner, n_outer));
   std::optional<FieldTable> fields[2];
   bool ready[2] = {false, false};
 #pragma omp parallel for num_threads(model.threads.team(2, kLong)) schedule(static)
   for (int ii = 1; ii <= 2; ++ii) {
     held.run(unit(ii, 0), [&](Warnings&) {
-      if (tabulate) fields[ii - 1].emplace(w, c, ii, rs, rmax, rm, n_inner, n_outer);
+      if (tabulate) fields[ii - 1].emplace(w, c, ii, points);
       ready[ii - 1] = true;
     });
   }

@@ -1,7 +1,10 @@
 #pragma once
 // One self-consistency step of the coordinate-space stage.
 #include "model/channels.hpp"
+#include <memory>
+
 #include "mesh/densities_rk.hpp"
+#include "mesh/shooting_points.hpp"
 #include "model/diagnostics.hpp"
 #include "numerics/farray.hpp"
 
@@ -14,9 +17,12 @@ namespace shf {
 // fields at the integration abscissae are evaluated once and read back; the
 // results are the same to the bit as with every value evaluated afresh.
 // `current`, when given, is the table of the current wave functions, so it
-// need not be filled again.
+// need not be filled again. `points`, when given, are the integration
+// abscissae of this geometry on the mesh rr (shooting_points), recorded once
+// for the stage; otherwise the update records them.
 void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
               double rm, int n_inner, int n_outer, double tol, const double* rr, double lambda, Array3& esp_rk,
-              Array5& wf_rk, Warnings& warnings, bool tabulate = true, const MeshDensityTable* current = nullptr);
+              Array5& wf_rk, Warnings& warnings, bool tabulate = true, const MeshDensityTable* current = nullptr,
+              std::shared_ptr<const ShootingPoints> points = nullptr);
 
 }  // namespace shf

@@ -15,6 +15,7 @@
 #include "mesh/densities_rk.hpp"
 #include "mesh/energies_rk.hpp"
 #include "mesh/fields_rk.hpp"
+#include "mesh/shooting_points.hpp"
 #include "mesh/updatewf.hpp"
 #include "numerics/gauss.hpp"
 #include "numerics/standard_rule.hpp"
@@ -70,6 +71,24 @@ TEST_F(StandardStates, TabulatedUpdateEqualsTheLiteralOneBitForBit) {
   EXPECT_TRUE(same_bits(wf_t, wf_l));
   // The search did move the bound levels.
   EXPECT_NE(esp_t(1, 1, 1), a_->esp_rk(1, 1, 1));
+}
+
+TEST_F(StandardStates, AbscissaeRecordedOnceServeEveryUpdate) {
+  Array3 esp_own = a_->esp_rk, esp_shared = a_->esp_rk;
+  Array5 wf_own = a_->wf_rk, wf_shared = a_->wf_rk;
+  const MeshWaves w{ch_, 8, a_->occ_p, a_->occ_n, 201, a_->rr.data(), a_->wf_rk, nullptr, &model_};
+  const auto points = std::make_shared<const ShootingPoints>(
+      shooting_points(w, CoulombSource{0, nullptr, nullptr, nullptr}, 1e-30, 25.0, 5.0, 100, 100));
+  EXPECT_EQ(points->r.size(), 4u * 200 + 2);
+  for (int pass = 0; pass < 2; ++pass) {
+    Warnings warnings;
+    update(esp_own, wf_own);
+    updatewf(model_, ch_, 8, a_->occ_p, a_->occ_n, 1e-30, 25.0, 5.0, 100, 100, 1e-8, a_->rr.data(), 0.2, esp_shared,
+             wf_shared, warnings, true, nullptr, points);
+    EXPECT_TRUE(warnings.empty());
+  }
+  EXPECT_TRUE(same_bits(esp_own, esp_shared));
+  EXPECT_TRUE(same_bits(wf_own, wf_shared));
 }
 
 TEST_F(StandardStates, UpdateDoesNotDependOnTheNumberOfThreads) {
