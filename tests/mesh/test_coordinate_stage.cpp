@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "basis/energies.hpp"
 #include "basis/kinetic.hpp"
@@ -176,6 +177,38 @@ TEST_F(StandardStates, MeshDensityTableHoldsTheMeshPointValues) {
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(e1, e2);
   EXPECT_EQ(r1, r2);
+}
+
+// An unoccupied level is left out of the table's sums only when its values
+// cannot turn them (all of magnitude 1e10 or less); one huge, infinite or
+// NaN value anywhere, the last one included, keeps it in, as the mesh-point
+// routines, which sum every level, would have it.
+TEST_F(StandardStates, MeshDensityTableKeepsUnoccupiedLevelsThatCouldTurnTheSums) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  int unoccupied = 0;
+  while (unoccupied < 8 && a_->occ_n(unoccupied + 1, unoccupied + 1, 1) != 0.0) ++unoccupied;
+  ASSERT_LT(unoccupied, 8);
+  const int level = unoccupied + 1;  // an s level of the neutrons without occupation
+  for (double bad : {1e10, -1e10, 2e10, -1e300, inf, nan})
+    for (int at : {0, 301, 602}) {
+      Array5 wf = a_->wf_rk;
+      (&wf(1, 1, level, 1, 2))[at] = bad;
+      const MeshWaves w{ch_, 8, a_->occ_p, a_->occ_n, 201, a_->rr.data(), wf, nullptr, &model_};
+      MeshDensityTable table;
+      fill_mesh_density_table(w, table);
+      using Sub = void (*)(const MeshWaves&, int, double&, double&, double&);
+      const Sub subs[6] = {density_rho_sub, density_tau_sub, density_j_sub,
+                           density_ddrrho_sub, density_laprho_sub, density_divj_sub};
+      for (int k = 1; k <= 201; ++k)
+        for (int kind = 0; kind < 6; ++kind) {
+          double v[3];
+          subs[kind](w, k, v[0], v[1], v[2]);
+          for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(std::memcmp(&v[c], &table.v[(static_cast<std::size_t>(k - 1) * 6 + kind) * 3 + c], 8), 0)
+                << bad << " at " << at << ": point " << k << " kind " << kind << " component " << c;
+        }
+    }
 }
 
 TEST_F(StandardStates, TabulatedBasisRoutinesEqualTheLiteralOnes) {
