@@ -30,8 +30,11 @@ Sums2 all_sums2(const ChannelTable& ch, const RadialTable& ta, const RadialTable
   const std::size_t s2 = s1 * static_cast<std::size_t>(mat.extent(1));
   const double pi = kPi;
   Sums2 s;
-  // The radial functions of both nodes side by side.
-  std::vector<v2d> R(ndim), dR(ndim), d2R(ndim);
+  // The radial functions of both nodes side by side, and their products
+  // with the factors of a channel that do not depend on the level pair
+  // (formed once per channel instead of once per pair).
+  std::vector<v2d> R(ndim), dR(ndim), d2R(ndim), cent_R(ndim), four_r_R(ndim), two_dR(ndim), two_R(ndim),
+      two_r_R(ndim);
   for (int k = 1; k <= ch.nlj; ++k) {
     const double g = static_cast<double>(ch.jm(k)) / (4.0 * pi);
     const double jj = static_cast<double>(ch.jm(k) - 1) / 2.0;
@@ -48,17 +51,22 @@ Sums2 all_sums2(const ChannelTable& ch, const RadialTable& ta, const RadialTable
       R[n] = v2d{ta.R[base + n], tb.R[base + n]};
       dR[n] = v2d{ta.dR[base + n], tb.dR[base + n]};
       d2R[n] = v2d{ta.d2R[base + n], tb.d2R[base + n]};
+      cent_R[n] = cent * R[n];
+      four_r_R[n] = four_r * R[n];
+      two_dR[n] = 2.0 * dR[n];
+      two_R[n] = 2.0 * R[n];
+      two_r_R[n] = two_r * R[n];
     }
     for (int i = 0; i < ndim; ++i) {
       const double* d = mat.data() + static_cast<std::size_t>(i) * s1 + static_cast<std::size_t>(k - 1) * s2;
       for (int m = 0; m < ndim; ++m) {
         const double dm = d[m];
         s.rho += g * dm * R[m] * R[i];
-        s.tau += g * dm * (dR[m] * dR[i] + cent * R[m] * R[i]);
+        s.tau += g * dm * (dR[m] * dR[i] + cent_R[m] * R[i]);
         s.j += gj * dm * R[m] * R[i];
-        s.lap += g * dm * (four_r * R[m] * dR[i] + 2.0 * dR[m] * dR[i] + 2.0 * R[m] * d2R[i]);
+        s.lap += g * dm * (four_r_R[m] * dR[i] + two_dR[m] * dR[i] + two_R[m] * d2R[i]);
         s.ddr += g2 * dm * R[m] * dR[i];
-        s.divj += gd * dm * (R[m] * R[i] + two_r * R[m] * dR[i]);
+        s.divj += gd * dm * (R[m] * R[i] + two_r_R[m] * dR[i]);
       }
     }
   }
