@@ -197,23 +197,6 @@ void density_divj_rk(const MeshWaves& w, double r, double& p, double& n, double&
 
 namespace {
 
-// Whether |v[k]| <= bound for every k < n (false for a NaN): two values at
-// a time, without stopping early, as the answer is almost always yes.
-bool all_within(const double* v, int n, double bound) {
-  using Mask = long __attribute__((vector_size(sizeof(Lanes))));
-  static_assert(kLanes == 2, "two values at a time");
-  Mask all = {-1, -1};
-  int k = 0;
-  for (; k + 1 < n; k += 2) {
-    Lanes x;
-    std::memcpy(&x, v + k, sizeof x);
-    all &= (x <= bound) & (x >= -bound);
-  }
-  bool ok = all[0] != 0 && all[1] != 0;
-  for (; k < n; ++k) ok = ok && std::fabs(v[k]) <= bound;
-  return ok;
-}
-
 // A level that enters the sums of one isospin.
 struct LevelRef {
   int c, i, l;
@@ -234,7 +217,10 @@ std::vector<LevelRef> contributing_levels(const MeshWaves& w, const Array3& occ,
     for (int i = 1; i <= w.ndim; ++i) {
       const double wt = occ(i, i, c) * jm;
       bool skip = wt == 0.0 && mesh_ok;
-      if (skip) skip = all_within(&w.wf_rk(1, 1, i, c, iso), 3 * w.nr, 1e10);
+      if (skip) {
+        const double* v = &w.wf_rk(1, 1, i, c, iso);
+        for (int k = 0; k < 3 * w.nr && skip; ++k) skip = std::fabs(v[k]) <= 1e10;
+      }
       if (!skip) levels.push_back(LevelRef{c, i, l, so_factor(jm, l), wt});
     }
   }
