@@ -1,7 +1,5 @@
 #include "basis/node_densities.hpp"
 
-#include <cmath>
-
 #include "model/constants.hpp"
 #include "numerics/parallel.hpp"
 
@@ -25,25 +23,7 @@ struct Sums2 {
   v2d rho = {0, 0}, tau = {0, 0}, j = {0, 0}, lap = {0, 0}, ddr = {0, 0}, divj = {0, 0};
 };
 
-// Whether every element of channel k's block of the density matrix is zero.
-bool zero_block(const Array3& mat, int ndim, int k) {
-  for (int i = 1; i <= ndim; ++i)
-    for (int m = 1; m <= ndim; ++m)
-      if (mat(m, i, k) != 0.0) return false;
-  return true;
-}
-
-bool all_finite(const v2d* v, int n) {
-  for (int i = 0; i < n; ++i)
-    if (!std::isfinite(v[i][0]) || !std::isfinite(v[i][1])) return false;
-  return true;
-}
-
-// zero[k-1]: channel k's block of mat is zero. Its terms are then +-0 (all
-// other factors finite) and leave every sum as it is (a sum that starts at
-// +0 never becomes -0), so such a channel is skipped.
-Sums2 all_sums2(const ChannelTable& ch, const RadialTable& ta, const RadialTable& tb, const Array3& mat,
-                const std::vector<char>& zero) {
+Sums2 all_sums2(const ChannelTable& ch, const RadialTable& ta, const RadialTable& tb, const Array3& mat) {
   const int ndim = ta.ndim;
   const v2d r = {ta.r, tb.r};
   const std::size_t s1 = static_cast<std::size_t>(mat.extent(0));
@@ -77,10 +57,6 @@ Sums2 all_sums2(const ChannelTable& ch, const RadialTable& ta, const RadialTable
       two_R[n] = 2.0 * R[n];
       two_r_R[n] = two_r * R[n];
     }
-    if (zero[static_cast<std::size_t>(k - 1)] && all_finite(R.data(), ndim) && all_finite(dR.data(), ndim) &&
-        all_finite(d2R.data(), ndim) && all_finite(cent_R.data(), ndim) && all_finite(four_r_R.data(), ndim) &&
-        all_finite(two_r_R.data(), ndim) && all_finite(&gj, 1) && all_finite(&gd, 1))
-      continue;
     for (int i = 0; i < ndim; ++i) {
       const double* d = mat.data() + static_cast<std::size_t>(i) * s1 + static_cast<std::size_t>(k - 1) * s2;
       for (int m = 0; m < ndim; ++m) {
@@ -105,10 +81,9 @@ void set_value(DensityValue& v, double vp, double vn) {
 
 // The densities of two nodes, lane 0 into a and lane 1 into b.
 void local_densities_pair(const ChannelTable& ch, const BasisPoint& pa, const BasisPoint& pb, const Array3& rhomat_p,
-                          const Array3& rhomat_n, const std::vector<char> (&zero)[2], LocalDensities& a,
-                          LocalDensities& b) {
-  const Sums2 p = all_sums2(ch, pa.tab, pb.tab, rhomat_p, zero[0]);
-  const Sums2 n = all_sums2(ch, pa.tab, pb.tab, rhomat_n, zero[1]);
+                          const Array3& rhomat_n, LocalDensities& a, LocalDensities& b) {
+  const Sums2 p = all_sums2(ch, pa.tab, pb.tab, rhomat_p);
+  const Sums2 n = all_sums2(ch, pa.tab, pb.tab, rhomat_n);
   LocalDensities* out[2] = {&a, &b};
   for (int lane = 0; lane < 2; ++lane) {
     LocalDensities& d = *out[lane];
@@ -128,16 +103,10 @@ void NodeDensities::fill(const ThreadPolicy& threads, const ChannelTable& ch, co
   at.resize(BasisNodes::npt);
   const int ndim = nodes.points.empty() ? 0 : nodes.points[0].tab.ndim;
   const double work = 12.0 * BasisNodes::npt * ch.nlj * ndim * ndim;
-  // Channels without density (no occupied level) add nothing.
-  std::vector<char> zero[2];
-  for (int q = 0; q < 2; ++q) {
-    zero[q].resize(static_cast<std::size_t>(ch.nlj));
-    for (int k = 1; k <= ch.nlj; ++k) zero[q][k - 1] = zero_block(q == 0 ? rhomat_p : rhomat_n, ndim, k);
-  }
   // Nodes in pairs (the rule has an even number of nodes).
   parallel_for(BasisNodes::npt / 2, threads.team(8, work), [&](int pair) {
     const int i = 2 * pair;
-    local_densities_pair(ch, nodes.points[i], nodes.points[i + 1], rhomat_p, rhomat_n, zero, at[i], at[i + 1]);
+    local_densities_pair(ch, nodes.points[i], nodes.points[i + 1], rhomat_p, rhomat_n, at[i], at[i + 1]);
   });
 }
 
