@@ -1,6 +1,9 @@
 #include "mesh/field_table.hpp"
 
 #include <algorithm>
+#include <utility>
+
+#include "numerics/parallel.hpp"
 
 namespace shf {
 
@@ -10,39 +13,79 @@ FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, doubl
                  std::make_shared<const ShootingPoints>(shooting_points(w, c, rs, rmax, rm, n_inner, n_outer))) {}
 
 FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, std::shared_ptr<const ShootingPoints> points)
-    : w_(w), c_(c), ii_(ii), points_(std::move(points)) {
+    : FieldTable(w, c, ii, std::move(points), Unfilled{}) {
   const ShootingPoints& pts = *points_;
-  seq_.resize(pts.r.size());
   for (std::size_t k = 0; k < pts.r.size(); ++k) {
-    Entry& e = seq_[k];
-    e.r = pts.r[k];
     // A radius met just before has its fields already.
     if (k > 0 && pts.r[k] == pts.r[k - 1]) {
-      e = seq_[k - 1];
+      copy_entry(k);
       continue;
     }
     MeshDensities d;
     mesh_densities_in(w, pts.window[k], d);
-    mesh_fields_from(*w.model, d, c, ii, e.r, e.U, e.W, e.f, e.fp);
+    set_entry(k, d);
   }
-  // The coefficients of every channel at every entry, as alphabeta forms them.
-  const std::size_t size = seq_.size();
+}
+
+FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, std::shared_ptr<const ShootingPoints> points,
+                       Unfilled)
+    : w_(w), c_(c), ii_(ii), points_(std::move(points)) {
+  const std::size_t size = points_->r.size();
+  seq_.resize(size);
   rest_.reset(new double[static_cast<std::size_t>(w.ch.nlj) * size]);
   f_beta_.reset(new double[2 * size]);
-  for (std::size_t k = 0; k < size; ++k) {
-    f_beta_[2 * k] = seq_[k].f;
-    f_beta_[2 * k + 1] = -(seq_[k].fp / seq_[k].f);
-  }
-  for (int ich = 1; ich <= w.ch.nlj; ++ich) {
-    const int l = w.ch.l(ich);
-    const double kappa = channel_kappa(w.ch, ich);
-    double* rest = &rest_[(static_cast<std::size_t>(ich) - 1) * size];
-    for (std::size_t k = 0; k < size; ++k) {
-      const Entry& e = seq_[k];
-      rest[k] = alpha_rest(l, kappa, e.r, e.U, e.W, e.f, e.fp);
-    }
-  }
+}
 
+void FieldTable::set_entry(std::size_t k, const MeshDensities& d) {
+  Entry& e = seq_[k];
+  e.r = points_->r[k];
+  mesh_fields_from(*w_.model, d, c_, ii_, e.r, e.U, e.W, e.f, e.fp);
+  // The coefficients of every channel, as alphabeta forms them.
+  f_beta_[2 * k] = e.f;
+  f_beta_[2 * k + 1] = -(e.fp / e.f);
+  const std::size_t size = seq_.size();
+  for (int ich = 1; ich <= w_.ch.nlj; ++ich)
+    rest_[(static_cast<std::size_t>(ich) - 1) * size + k] =
+        alpha_rest(w_.ch.l(ich), channel_kappa(w_.ch, ich), e.r, e.U, e.W, e.f, e.fp);
+}
+
+void FieldTable::copy_entry(std::size_t k) {
+  seq_[k] = seq_[k - 1];
+  f_beta_[2 * k] = f_beta_[2 * k - 2];
+  f_beta_[2 * k + 1] = f_beta_[2 * k - 1];
+  const std::size_t size = seq_.size();
+  for (int ich = 1; ich <= w_.ch.nlj; ++ich) {
+    double* rest = &rest_[(static_cast<std::size_t>(ich) - 1) * size];
+    rest[k] = rest[k - 1];
+  }
+}
+
+void FieldTable::build_pair(const MeshWaves& w, const CoulombSource& c, std::shared_ptr<const ShootingPoints> points,
+                            int threads, std::optional<FieldTable> (&tables)[2]) {
+  for (int q = 0; q < 2; ++q) tables[q].emplace(w, c, q + 1, points, Unfilled{});
+  const ShootingPoints& pts = *points;
+  const std::size_t size = pts.r.size();
+  const int chunks = threads > 1 ? threads : 1;
+  // The abscissae in consecutive ranges, one per thread; the densities of
+  // each serve both isospins.
+  parallel_for(chunks, chunks, [&](int part) {
+    const std::size_t first = size * static_cast<std::size_t>(part) / static_cast<std::size_t>(chunks);
+    const std::size_t last = size * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(chunks);
+    for (std::size_t k = first; k < last; ++k) {
+      if (k > 0 && pts.r[k] == pts.r[k - 1]) continue;  // copied below
+      MeshDensities d;
+      mesh_densities_in(w, pts.window[k], d);
+      tables[0]->set_entry(k, d);
+      tables[1]->set_entry(k, d);
+    }
+  });
+  // A radius met just before has its fields already (in order, so a run of
+  // equal radii copies from its first).
+  for (std::size_t k = 1; k < size; ++k)
+    if (pts.r[k] == pts.r[k - 1]) {
+      tables[0]->copy_entry(k);
+      tables[1]->copy_entry(k);
+    }
 }
 
 long FieldTable::find(double r) const {

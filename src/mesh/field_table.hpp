@@ -6,6 +6,7 @@
 // fields are evaluated once per abscissa and then read back: the values are
 // exactly those the mean-field routines return at that radius.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "mesh/fields_rk.hpp"
@@ -23,6 +24,18 @@ class FieldTable final : public FieldSource {
              int n_outer);
   // The same at abscissae recorded before (on the mesh of w).
   FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, std::shared_ptr<const ShootingPoints> points);
+
+  // The tables of both isospins (tables[0] protons, tables[1] neutrons) at
+  // once, with the same values: the densities at each abscissa are
+  // interpolated once for both, and the abscissae are shared out among a
+  // team of `threads` in consecutive ranges.
+  static void build_pair(const MeshWaves& w, const CoulombSource& c, std::shared_ptr<const ShootingPoints> points,
+                         int threads, std::optional<FieldTable> (&tables)[2]);
+
+  struct Unfilled {};
+  // The storage only; every entry is then set or copied once.
+  FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, std::shared_ptr<const ShootingPoints> points,
+             Unfilled);
 
   // Fields at r: read from the table, or evaluated afresh at a radius the
   // table does not hold.
@@ -54,6 +67,10 @@ class FieldTable final : public FieldSource {
   bool first_entry(int ii, double x1, double x2, int nstep, std::size_t& k0) const;
   // Position of r in seq_, or -1.
   long find(double r) const;
+  // Entry k from the densities at its radius (fields and coefficients), or
+  // as a copy of entry k-1 at the same radius.
+  void set_entry(std::size_t k, const MeshDensities& d);
+  void copy_entry(std::size_t k);
 
   const MeshWaves& w_;
   const CoulombSource& c_;

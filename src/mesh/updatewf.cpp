@@ -99,28 +99,21 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
     last = n * static_cast<std::size_t>(g + 1) / static_cast<std::size_t>(groups);
   };
 
-  // Failures and warnings are held per isospin (its field table, unit 0)
-  // and group, and reported in that order after the regions: the first
-  // failure in (isospin, channel, level) order ends the update, as on one
-  // thread (a group's searches report in level order and end at its first
-  // failed level).
-  WorkUnits held(static_cast<std::size_t>(2) * (groups + 1));
-  const auto unit = [&](int ii, int g) { return static_cast<std::size_t>(ii - 1) * (groups + 1) + g; };
-
-  // The abscissae of the searches, shared by the two field tables.
-  if (tabulate && points == nullptr)
-    points = std::make_shared<const ShootingPoints>(shooting_points(w, c, rs, rmax, rm, n_inner, n_outer));
+  // The field tables of both isospins at the abscissae of the searches (a
+  // failure there comes before any search).
   std::optional<FieldTable> fields[2];
-  bool ready[2] = {false, false};
-#pragma omp parallel for num_threads(model.threads.team(2, kLong)) schedule(static)
-  for (int ii = 1; ii <= 2; ++ii) {
-    held.run(unit(ii, 0), [&](Warnings&) {
-      if (tabulate) fields[ii - 1].emplace(w, c, ii, points);
-      ready[ii - 1] = true;
-    });
+  if (tabulate) {
+    if (points == nullptr)
+      points = std::make_shared<const ShootingPoints>(shooting_points(w, c, rs, rmax, rm, n_inner, n_outer));
+    FieldTable::build_pair(w, c, points, team, fields);
   }
 
+  // Failures and warnings are held per isospin and group, and reported in
+  // that order after the region: the first failure in (isospin, channel,
+  // level) order ends the update, as on one thread (a group's searches
+  // report in level order and end at its first failed level).
   const int units = 2 * groups;
+  WorkUnits held(static_cast<std::size_t>(units));
 #pragma omp parallel num_threads(team)
   {
     std::vector<double> xx;
@@ -129,8 +122,7 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
 #pragma omp for schedule(dynamic, 1)
     for (int u = 0; u < units; ++u) {
       const int ii = u / groups + 1, g = u % groups;
-      if (!ready[ii - 1]) continue;
-      held.run(unit(ii, g + 1), [&](Warnings& unit_warnings) {
+      held.run(static_cast<std::size_t>(u), [&](Warnings& unit_warnings) {
         std::size_t first, last;
         group_range(bound[ii - 1].size(), g, first, last);
         if (first == last) return;

@@ -15,6 +15,8 @@
 #include "engine/stages.hpp"
 #include "mesh/densities_rk.hpp"
 #include "mesh/energies_rk.hpp"
+#include "basis/coulomb.hpp"
+#include "mesh/field_table.hpp"
 #include "mesh/fields_rk.hpp"
 #include "mesh/shooting_points.hpp"
 #include "mesh/updatewf.hpp"
@@ -90,6 +92,43 @@ TEST_F(StandardStates, AbscissaeRecordedOnceServeEveryUpdate) {
   }
   EXPECT_TRUE(same_bits(esp_own, esp_shared));
   EXPECT_TRUE(same_bits(wf_own, wf_shared));
+}
+
+// Both isospins' field tables built at once, their abscissae shared out in
+// ranges (a range may start inside a run of equal radii), hold the values of
+// the tables built one at a time.
+TEST_F(StandardStates, FieldTablesBuiltTogetherEqualThoseBuiltAlone) {
+  MeshDensityTable table;
+  MeshWaves w{ch_, 8, a_->occ_p, a_->occ_n, 201, a_->rr.data(), a_->wf_rk, nullptr, &model_};
+  fill_mesh_density_table(w, table);
+  w.table = &table;
+  double xg[96], wg[96], rhop[96], numer[96];
+  gausabnew(xg, wg, 0.0, 25.0, 1.0, 96);
+  for (int j = 0; j < 96; ++j) {
+    double rn, rt;
+    density_rho_rk(w, xg[j], rhop[j], rn, rt);
+  }
+  coulomb_numerators(96, xg, rhop, numer);
+  const CoulombSource c{96, xg, wg, rhop, numer};
+  const auto points = std::make_shared<const ShootingPoints>(shooting_points(w, c, 1e-30, 25.0, 5.0, 100, 100));
+  const FieldTable alone[2] = {FieldTable(w, c, 1, points), FieldTable(w, c, 2, points)};
+  for (int threads : {1, 2, 3, 8}) {
+    std::optional<FieldTable> together[2];
+    FieldTable::build_pair(w, c, points, threads, together);
+    for (int q = 0; q < 2; ++q)
+      for (double r : points->r) {
+        double f1[4], f2[4];
+        alone[q].at(q + 1, r, f1[0], f1[1], f1[2], f1[3]);
+        together[q]->at(q + 1, r, f2[0], f2[1], f2[2], f2[3]);
+        ASSERT_TRUE(same_bits(f1, f2, 4)) << threads << " threads, isospin " << q + 1 << ", r " << r;
+        for (int ich = 1; ich <= 7; ++ich) {
+          double c1[3], c2[3];
+          ASSERT_TRUE(alone[q].coefficients(q + 1, ich, r, c1));
+          ASSERT_TRUE(together[q]->coefficients(q + 1, ich, r, c2));
+          ASSERT_TRUE(same_bits(c1, c2, 3)) << threads << " threads, isospin " << q + 1 << ", channel " << ich;
+        }
+      }
+  }
 }
 
 TEST_F(StandardStates, UpdateDoesNotDependOnTheNumberOfThreads) {
