@@ -49,7 +49,7 @@ void each_channel(const ThreadPolicy& threads, int nlj, int ndim, ChannelWork&& 
 #pragma omp parallel num_threads(threads.team(kWidestTeam, work))
   {
     std::optional<EigenWork> ws;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 1)
     for (int u = 0; u < units; ++u) {
       held.run(static_cast<std::size_t>(u), [&](Warnings&) {
         if (!ws) ws.emplace(ndim);

@@ -1,6 +1,10 @@
 #include "mesh/densities_rk.hpp"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -197,6 +201,22 @@ void density_divj_rk(const MeshWaves& w, double r, double& p, double& n, double&
 
 namespace {
 
+// Whether |v[k]| <= bound for every k < n (false for a NaN): two values per
+// comparison, without stopping early, as the answer is almost always yes.
+bool all_within(const double* v, int n, double bound) {
+  int k = 0;
+  bool ok = true;
+#if defined(__SSE2__)
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d limit = _mm_set1_pd(bound);
+  __m128d all = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  for (; k + 1 < n; k += 2) all = _mm_and_pd(all, _mm_cmple_pd(_mm_andnot_pd(sign, _mm_loadu_pd(v + k)), limit));
+  ok = _mm_movemask_pd(all) == 3;
+#endif
+  for (; k < n && ok; ++k) ok = std::fabs(v[k]) <= bound;
+  return ok;
+}
+
 // A level that enters the sums of one isospin.
 struct LevelRef {
   int c, i, l;
@@ -217,10 +237,7 @@ std::vector<LevelRef> contributing_levels(const MeshWaves& w, const Array3& occ,
     for (int i = 1; i <= w.ndim; ++i) {
       const double wt = occ(i, i, c) * jm;
       bool skip = wt == 0.0 && mesh_ok;
-      if (skip) {
-        const double* v = &w.wf_rk(1, 1, i, c, iso);
-        for (int k = 0; k < 3 * w.nr && skip; ++k) skip = std::fabs(v[k]) <= 1e10;
-      }
+      if (skip) skip = all_within(&w.wf_rk(1, 1, i, c, iso), 3 * w.nr, 1e10);
       if (!skip) levels.push_back(LevelRef{c, i, l, so_factor(jm, l), wt});
     }
   }
