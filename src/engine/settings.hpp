@@ -40,7 +40,7 @@ struct Settings {
   MeshGeometry mesh;
   int threads = 0;            // most threads per parallel region; 0: the OpenMP limit
   // Work (in inner-loop terms) below which a region runs on one thread.
-  double min_parallel_work = 1.0e6;
+  double min_parallel_work = 5.5e5;
 };
 
 // The settings the front ends start from for a nucleus and a force: a basis

@@ -16,7 +16,10 @@ struct ThreadPolicy {
   // Waking a sleeping thread of a fresh process costs up to a few hundred
   // microseconds on the 2-core virtual machine (the other processor has to
   // be woken as well): shorter regions made whole runs slower, not faster.
-  double min_work = 1.0e6;
+  // Measured: 5e4 and 4e5 slow the standard 72Ge run (its node sums, 5.2e5,
+  // are too short), 1e6 slows 208Pb at its defaults (eigensolver and
+  // kinetic matrix, 5.8e5 to 9e5, left on one thread); 5.5e5 gains in both.
+  double min_work = 5.5e5;
 
   // Threads for a flat region of at most `wanted` threads doing `work` terms.
   int team(int wanted, double work) const;
