@@ -1,6 +1,7 @@
 #include "mesh/updatewf.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "mesh/shooting.hpp"
 #include "mesh/shooting_lanes.hpp"
 #include "numerics/gauss.hpp"
+#include "numerics/lanes.hpp"
 #include "numerics/parallel.hpp"
 #include "numerics/standard_rule.hpp"
 
@@ -146,10 +148,19 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
   const double keep = 1.0 - lambda;
   for (std::size_t k = 0; k < esp_rk.size(); ++k)
     esp_rk.data()[k] = esp_rk.data()[k] * keep + esp_new[k] * lambda;
+  // Two values at a time in vector lanes, the last one alone.
   for (std::size_t k = 0; k < levels; ++k) {
     double* old = wf_rk.data() + k * level_size;
     const double* y = wf_new[k];
-    for (std::size_t m = 0; m < level_size; ++m) old[m] = old[m] * keep + y[m] * lambda;
+    std::size_t m = 0;
+    for (; m + kLanes <= level_size; m += kLanes) {
+      Lanes a, b;
+      std::memcpy(&a, old + m, sizeof a);
+      std::memcpy(&b, y + m, sizeof b);
+      a = a * keep + b * lambda;
+      std::memcpy(old + m, &a, sizeof a);
+    }
+    for (; m < level_size; ++m) old[m] = old[m] * keep + y[m] * lambda;
   }
 }
 
