@@ -125,31 +125,69 @@ bool outside(int n, double b, double r) { return r / b > 20.0 || n < 0; }
 // In -(R'' + 2R'/r) the third takes in the 2/r times the Gaussian part of R'
 // (constant 1 + 2 = 3).
 template <class T>
-T second_derivative_terms(const Oscillator<T>& o, int k, double third, T sum) {
+T third_term(const Oscillator<T>& o, int k, double third) {
+  return o.finish(o.norm * (third * o.xp(o.l) / (o.b * o.b)), k, k);
+}
+
+// Hands the eight contributions of term k to the sink in order: add(c) or
+// sub(c), and third() for the third, whose value the sink forms itself.
+template <class T, class Sink>
+void second_derivative_terms(const Oscillator<T>& o, int k, Sink& sink) {
   const int l = o.l;
   const T x = o.x;
   const double b = o.b;
-  if (l >= 2)
-    sum = sum + o.finish(o.norm * (static_cast<double>(l * (l - 1)) / (b * b) * o.xp(l - 2)), k, k);
-  sum = sum + o.finish(o.norm * (o.xp(l) * (x * x / (b * b))), k, k);
-  sum = sum - o.finish(o.norm * (third * o.xp(l) / (b * b)), k, k);
+  if (l >= 2) sink.add(o.finish(o.norm * (static_cast<double>(l * (l - 1)) / (b * b) * o.xp(l - 2)), k, k));
+  sink.add(o.finish(o.norm * (o.xp(l) * (x * x / (b * b))), k, k));
+  sink.third();
   if (k >= 2)
-    sum = sum + o.finish(
-                    o.norm * (o.xp(l) * (static_cast<double>(4 * k * (k - 1)) * x * x / (b * b))),
-                    k, k - 2);
-  if (k >= 1)
-    sum = sum - o.finish(o.norm * (o.xp(l) * (static_cast<double>(2 * k) / (b * b))), k, k - 1);
-  if (l >= 1)
-    sum = sum - o.finish(o.norm * (2.0 * (static_cast<double>(l) / b) * o.xp(l - 1) * (x / b)), k, k);
+    sink.add(o.finish(o.norm * (o.xp(l) * (static_cast<double>(4 * k * (k - 1)) * x * x / (b * b))), k, k - 2));
+  if (k >= 1) sink.sub(o.finish(o.norm * (o.xp(l) * (static_cast<double>(2 * k) / (b * b))), k, k - 1));
+  if (l >= 1) sink.sub(o.finish(o.norm * (2.0 * (static_cast<double>(l) / b) * o.xp(l - 1) * (x / b)), k, k));
   if (l >= 1 && k >= 1)
-    sum = sum + o.finish(o.norm * (2.0 * (static_cast<double>(l) / b) * o.xp(l - 1) *
-                                   (static_cast<double>(-2 * k) * x / b)),
-                         k, k - 1);
+    sink.add(o.finish(o.norm * (2.0 * (static_cast<double>(l) / b) * o.xp(l - 1) * (static_cast<double>(-2 * k) * x / b)),
+                      k, k - 1));
   if (k >= 1)
-    sum = sum + o.finish(
-                    o.norm * (2.0 * o.xp(l) * (x / b) * (static_cast<double>(2 * k) * x / b)), k,
-                    k - 1);
-  return sum;
+    sink.add(o.finish(o.norm * (2.0 * o.xp(l) * (x / b) * (static_cast<double>(2 * k) * x / b)), k, k - 1));
+}
+
+// One running sum with the third contribution for `third`.
+template <class T>
+struct OneSum {
+  const Oscillator<T>& o;
+  int k;
+  double third_factor;
+  T sum;
+  void add(const T& c) { sum = sum + c; }
+  void sub(const T& c) { sum = sum - c; }
+  void third() { sum = sum - third_term(o, k, third_factor); }
+};
+
+// The sums of R'' (third 1) and of -(R'' + 2R'/r) (third 3) side by side:
+// the contributions they share are formed once.
+template <class T>
+struct TwoSums {
+  const Oscillator<T>& o;
+  int k;
+  T d2, pr2;
+  void add(const T& c) {
+    d2 = d2 + c;
+    pr2 = pr2 + c;
+  }
+  void sub(const T& c) {
+    d2 = d2 - c;
+    pr2 = pr2 - c;
+  }
+  void third() {
+    d2 = d2 - third_term(o, k, 1.0);
+    pr2 = pr2 - third_term(o, k, 3.0);
+  }
+};
+
+template <class T>
+T second_derivative_terms(const Oscillator<T>& o, int k, double third, T sum) {
+  OneSum<T> sink{o, k, third, sum};
+  second_derivative_terms(o, k, sink);
+  return sink.sum;
 }
 
 }  // namespace
@@ -198,20 +236,37 @@ T d2dr2rnl_sum(const Oscillator<T>& o) {
 //   10  +  (2/b)(1/x) x^l (-2k x/b)        y^(k-1)
 // and the whole sum negated at the end.
 template <class T>
-T pr2rnl_sum(const Oscillator<T>& o) {
+T pr2_terms(const Oscillator<T>& o, int k, T sum) {
   const int l = o.l;
   const T x = o.x;
   const double b = o.b;
-  T sum = zero_like(x);
+  if (l >= 1) sum = sum + o.finish(o.norm * (2.0 / b * (1.0 / x) * (static_cast<double>(l) / b) * o.xp(l - 1)), k, k);
+  if (k >= 1)
+    sum = sum + o.finish(o.norm * (2.0 / b * (1.0 / x) * o.xp(l) * (static_cast<double>(-2 * k) * x / b)), k, k - 1);
+  return sum;
+}
+
+template <class T>
+T pr2rnl_sum(const Oscillator<T>& o) {
+  T sum = zero_like(o.x);
   for (int k = 0; k <= o.n; ++k) {
     sum = second_derivative_terms(o, k, 3.0, sum);
-    if (l >= 1)
-      sum = sum + o.finish(o.norm * (2.0 / b * (1.0 / x) * (static_cast<double>(l) / b) * o.xp(l - 1)), k, k);
-    if (k >= 1)
-      sum = sum + o.finish(o.norm * (2.0 / b * (1.0 / x) * o.xp(l) * (static_cast<double>(-2 * k) * x / b)), k,
-                           k - 1);
+    sum = pr2_terms(o, k, sum);
   }
   return -sum;
+}
+
+// R'' and -(R'' + 2R'/r) together, each with the bits of its own sum.
+template <class T>
+void d2dr2_and_pr2_sums(const Oscillator<T>& o, T& d2, T& pr2) {
+  TwoSums<T> sink{o, 0, zero_like(o.x), zero_like(o.x)};
+  for (int k = 0; k <= o.n; ++k) {
+    sink.k = k;
+    second_derivative_terms(o, k, sink);
+    sink.pr2 = pr2_terms(o, k, sink.pr2);
+  }
+  d2 = sink.d2;
+  pr2 = -sink.pr2;
 }
 
 }  // namespace
@@ -238,8 +293,12 @@ RadialValues radial_values(int n, int l, double b, double r, unsigned want) {
   const Oscillator<double> o(n, l, b, r / b);
   if (want & kWantRnl) v.r = rnl_sum(o);
   if (want & kWantDdr) v.dr = ddrrnl_sum(o);
-  if (want & kWantD2dr2) v.d2r = d2dr2rnl_sum(o);
-  if (want & kWantPr2) v.pr2 = pr2rnl_sum(o);
+  if ((want & kWantD2dr2) && (want & kWantPr2)) {
+    d2dr2_and_pr2_sums(o, v.d2r, v.pr2);
+  } else {
+    if (want & kWantD2dr2) v.d2r = d2dr2rnl_sum(o);
+    if (want & kWantPr2) v.pr2 = pr2rnl_sum(o);
+  }
   return v;
 }
 
@@ -257,8 +316,12 @@ void radial_values(int n, int l, double b, const double* r, int count, unsigned 
     Lanes v[4] = {};
     if (want & kWantRnl) v[0] = rnl_sum(o);
     if (want & kWantDdr) v[1] = ddrrnl_sum(o);
-    if (want & kWantD2dr2) v[2] = d2dr2rnl_sum(o);
-    if (want & kWantPr2) v[3] = pr2rnl_sum(o);
+    if ((want & kWantD2dr2) && (want & kWantPr2)) {
+      d2dr2_and_pr2_sums(o, v[2], v[3]);
+    } else {
+      if (want & kWantD2dr2) v[2] = d2dr2rnl_sum(o);
+      if (want & kWantPr2) v[3] = pr2rnl_sum(o);
+    }
     for (int k = 0; k < kLanes; ++k) {
       RadialValues& o_k = out[i + k];
       o_k = RadialValues{};
