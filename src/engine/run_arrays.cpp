@@ -87,7 +87,9 @@ void allocate_run_arrays(int ndim, int nlj, int nr, RunArrays& a) {
 void allocate_wave_functions(RunArrays& a) {
   std::size_t basis = 0, wf = 0;
   if (!run_array_bytes(a.ndim, a.nlj, a.nr, basis, wf)) overflow();
-  checked(wf, [&] { a.wf_rk = Array5(a.nr, 3, a.ndim, a.nlj, 2); });
+  // Written in full by the tabulation of the basis levels (makewf), whose
+  // team then touches the pages first.
+  checked(wf, [&] { a.wf_rk = Array5(Unset{}, a.nr, 3, a.ndim, a.nlj, 2); });
 }
 
 }  // namespace shf

@@ -3,9 +3,37 @@
 // routine of the program agrees on.
 #include <array>
 #include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace shf {
+
+// An allocator whose elements start uninitialised unless given a value: an
+// array that is written in full before it is read need not be zeroed first
+// (zeroing touches every page at once, on one thread).
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  DefaultInitAllocator() = default;
+  template <class U>
+  DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// Tag: the elements are left unset (every one is written before it is read).
+struct Unset {};
 
 template <int Rank>
 class FArray {
@@ -14,9 +42,12 @@ class FArray {
   template <typename... Ext>
   explicit FArray(Ext... ext) : ext_{static_cast<int>(ext)...} {
     static_assert(sizeof...(Ext) == Rank, "wrong number of extents");
-    std::size_t n = 1;
-    for (int e : ext_) n *= static_cast<std::size_t>(e > 0 ? e : 0);
-    data_.assign(n, 0.0);
+    data_.assign(count(), 0.0);
+  }
+  template <typename... Ext>
+  FArray(Unset, Ext... ext) : ext_{static_cast<int>(ext)...} {
+    static_assert(sizeof...(Ext) == Rank, "wrong number of extents");
+    data_.resize(count());
   }
 
   template <typename... Idx>
@@ -47,8 +78,14 @@ class FArray {
     return off;
   }
 
+  std::size_t count() const {
+    std::size_t n = 1;
+    for (int e : ext_) n *= static_cast<std::size_t>(e > 0 ? e : 0);
+    return n;
+  }
+
   std::array<int, Rank> ext_;
-  std::vector<double> data_;
+  std::vector<double, DefaultInitAllocator<double>> data_;
 };
 
 using Array1 = FArray<1>;
