@@ -67,8 +67,10 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b, const ThreadP
 
   // The densities' tables at each node: what BasisPoint::fill(ch, ndim, b, x)
   // holds for a node, which is never at r = 0.
+  // Mostly fresh memory: counted at some 30 terms per value for its pages.
   points.assign(npt, BasisPoint{});
-  for (int i = 0; i < npt; ++i) {
+  const std::size_t values = static_cast<std::size_t>(ndim) * ch.nlj * 3;
+  parallel_for(npt, threads.team(kWidestTeam, 30.0 * npt * static_cast<double>(values)), [&](int i) {
     BasisPoint& pt = points[i];
     pt.r = x[i];
     pt.rs = x[i];
@@ -82,7 +84,7 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b, const ThreadP
     tab.dR.resize(size);
     tab.d2R.resize(size);
     for (int k = 1; k <= ch.nlj; ++k) {
-      const PerL& t = per_l[ch.l(k)];
+      const PerL& t = per_l.at(ch.l(k));
       for (int n = 0; n < ndim; ++n) {
         const std::size_t from = static_cast<std::size_t>(n) * npt + i;
         const std::size_t to = static_cast<std::size_t>(ndim) * (k - 1) + n;
@@ -91,7 +93,7 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b, const ThreadP
         tab.d2R[to] = t.d2R[from];
       }
     }
-  }
+  });
 }
 
 }  // namespace shf
