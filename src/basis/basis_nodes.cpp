@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "numerics/farray.hpp"
 #include "numerics/parallel.hpp"
 #include "numerics/radial.hpp"
 #include "numerics/standard_rule.hpp"
@@ -17,8 +18,10 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b, const ThreadP
   }
   // R, R', R'' and -(R'' + 2R'/r) of every l at every node, evaluated once:
   // channels of the same l and the two kinds of table share the values.
+  // (n, i) at n * npt + i; written in full by the team below (which then
+  // touches the pages first).
   struct PerL {
-    std::vector<double> R, dR, d2R, P;  // (n, i) at n * npt + i
+    std::vector<double, DefaultInitAllocator<double>> R, dR, d2R, P;
   };
   std::map<int, PerL> per_l;
   struct Function {
@@ -60,9 +63,9 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b, const ThreadP
     NodeFunctions& nf = channels[k - 1];
     nf.npt = npt;
     nf.ndim = ndim;
-    nf.R = t.R;
-    nf.dR = t.dR;
-    nf.P = t.P;
+    nf.R.assign(t.R.begin(), t.R.end());
+    nf.dR.assign(t.dR.begin(), t.dR.end());
+    nf.P.assign(t.P.begin(), t.P.end());
   }
 
   // The densities' tables at each node: what BasisPoint::fill(ch, ndim, b, x)

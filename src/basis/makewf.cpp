@@ -31,6 +31,9 @@ void makexx(double rs, double rmax, double rm, int n_inner, int n_outer, double*
 
 namespace {
 
+// Radial functions of one l at the mesh points, not zeroed when sized.
+using Values = std::vector<double, DefaultInitAllocator<double>>;
+
 template <class T>
 T load(const double* v) {
   T t;
@@ -48,8 +51,7 @@ void store(double* to, const T& t) {
 // R, R', R'' of the channel, (n, point) at n * nr + point - 1:
 //   u += R C r;  u' += R' r C + R C;  u'' += R'' C r + R' 2C
 template <class T>
-void wave_at_points(int ndim, int nr, const std::vector<double>& R,
-                    const std::vector<double>& Rp, const std::vector<double>& Rpp, const Array3& coef_p,
+void wave_at_points(int ndim, int nr, const Values& R, const Values& Rp, const Values& Rpp, const Array3& coef_p,
                     const Array3& coef_n, const double* rr, int i, int c, int p, Array5& wf_rk) {
   const T r = load<T>(&rr[p - 1]);
   T u_p{}, up_p{}, upp_p{};
@@ -87,8 +89,9 @@ void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, co
   std::vector<int> ls;
   for (int c = 1; c <= ch.nlj; ++c)
     if (std::find(ls.begin(), ls.end(), ch.l(c)) == ls.end()) ls.push_back(ch.l(c));
+  // Written in full by the team below (which then touches the pages first).
   struct PerL {
-    std::vector<double> R, Rp, Rpp;
+    Values R, Rp, Rpp;
   };
   std::vector<PerL> per_l(ls.size());
   const std::size_t size = static_cast<std::size_t>(nr) * ndim;
