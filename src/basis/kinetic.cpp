@@ -1,8 +1,5 @@
 #include "basis/kinetic.hpp"
 
-#include <type_traits>
-#include <vector>
-
 #include "basis/fields.hpp"
 #include "numerics/parallel.hpp"
 #include "numerics/gauss.hpp"
@@ -22,17 +19,6 @@ constexpr int kNpt = 96;
 // (products left to right). The factors before the nu-dependent one depend
 // on mu and the node only and are formed once per mu; elements nu, nu+1 run
 // in the lanes of one vector.
-static_assert(kLanes == 2, "elements nu and nu+1 fill the lanes");
-
-template <class T>
-T load_pair(const NodeFunctions& nf, const std::vector<double>& table, int nu, int i) {
-  if constexpr (std::is_same_v<T, double>) {
-    return table[static_cast<std::size_t>(nu) * nf.npt + i];
-  } else {
-    return T{table[static_cast<std::size_t>(nu) * nf.npt + i], table[static_cast<std::size_t>(nu + 1) * nf.npt + i]};
-  }
-}
-
 template <class T>
 void kinetic_elements(const NodeFunctions& nf, int nu, const double* a, const double* t, const double* c,
                       const double* f, const double* w, T& i1, T& i2, T& i3) {
@@ -40,9 +26,9 @@ void kinetic_elements(const NodeFunctions& nf, int nu, const double* a, const do
   i2 = T{};
   i3 = T{};
   for (int i = 0; i < kNpt; ++i) {
-    const T w1 = a[i] * load_pair<T>(nf, nf.P, nu, i);
-    const T w2 = load_pair<T>(nf, nf.R, nu, i) * t[i] * f[i];
-    const T w3 = c[i] * load_pair<T>(nf, nf.dR, nu, i);
+    const T w1 = a[i] * nf.at<T>(nf.P, nu, i);
+    const T w2 = nf.at<T>(nf.R, nu, i) * t[i] * f[i];
+    const T w3 = c[i] * nf.at<T>(nf.dR, nu, i);
     i1 = i1 + w1 * w[i];
     i2 = i2 + w2 * w[i];
     i3 = i3 + w3 * w[i];

@@ -2,7 +2,10 @@
 // Oscillator functions of one l at the quadrature nodes, evaluated once and
 // read by every matrix element (the functions are pure, so the values are
 // the same bits as fresh evaluations).
+#include <type_traits>
 #include <vector>
+
+#include "numerics/lanes.hpp"
 
 namespace shf {
 
@@ -14,6 +17,17 @@ struct NodeFunctions {
   double r(int n, int i) const { return R[n * npt + i]; }
   double dr(int n, int i) const { return dR[n * npt + i]; }
   double p(int n, int i) const { return P[n * npt + i]; }
+  // Function n of the table at node i (T = double), or functions n and n+1
+  // in the lanes of one vector (T = Lanes).
+  template <class T>
+  T at(const std::vector<double>& table, int n, int i) const {
+    static_assert(std::is_same_v<T, double> || kLanes == 2, "functions n and n+1 fill the lanes");
+    const std::size_t k = static_cast<std::size_t>(n) * npt + i;
+    if constexpr (std::is_same_v<T, double>)
+      return table[k];
+    else
+      return T{table[k], table[k + static_cast<std::size_t>(npt)]};
+  }
 };
 
 }  // namespace shf

@@ -1,7 +1,5 @@
 #include "basis/potential_matrix.hpp"
 
-#include <type_traits>
-
 #include "basis/densities.hpp"
 #include "basis/fields.hpp"
 #include "basis/node_functions.hpp"
@@ -15,17 +13,6 @@ namespace {
 
 constexpr int kNpt = 96;
 
-static_assert(kLanes == 2, "elements nu and nu+1 fill the lanes");
-
-template <class T>
-T load_pair(const NodeFunctions& nf, int nu, int i) {
-  if constexpr (std::is_same_v<T, double>) {
-    return nf.r(nu, i);
-  } else {
-    return T{nf.r(nu, i), nf.r(nu + 1, i)};
-  }
-}
-
 // The two integrals of elements nu (T = double) or nu, nu+1 (T = Lanes) of
 // row mu, side by side, each in node order as gaussmain sums them:
 //   w1 = R_nu R_mu x^2 U,  w2 = R_nu C_k (R_mu x^2 W) / x
@@ -36,7 +23,7 @@ T potential_elements(const NodeFunctions& nf, int mu, int nu, double ck, const d
   T v1{}, v2{};
   for (int i = 0; i < kNpt; ++i) {
     const double x2 = x[i] * x[i];
-    const T r_nu = load_pair<T>(nf, nu, i);
+    const T r_nu = nf.at<T>(nf.R, nu, i);
     const T w1 = r_nu * nf.r(mu, i) * x2 * u[i];
     const T w2 = r_nu * ck * b[i] / x[i];
     v1 = v1 + w1 * w[i];

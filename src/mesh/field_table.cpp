@@ -34,6 +34,8 @@ FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, std::
   seq_.resize(size);
   rest_.reset(new double[static_cast<std::size_t>(w.ch.nlj) * size]);
   f_beta_.reset(new double[2 * size]);
+  kappa_.resize(static_cast<std::size_t>(w.ch.nlj));
+  for (int ich = 1; ich <= w.ch.nlj; ++ich) kappa_[ich - 1] = channel_kappa(w.ch, ich);
 }
 
 void FieldTable::set_entry(std::size_t k, const MeshDensities& d) {
@@ -46,7 +48,7 @@ void FieldTable::set_entry(std::size_t k, const MeshDensities& d) {
   const std::size_t size = seq_.size();
   for (int ich = 1; ich <= w_.ch.nlj; ++ich)
     rest_[(static_cast<std::size_t>(ich) - 1) * size + k] =
-        alpha_rest(w_.ch.l(ich), channel_kappa(w_.ch, ich), e.r, e.U, e.W, e.f, e.fp);
+        alpha_rest(w_.ch.l(ich), kappa_[ich - 1], e.r, e.U, e.W, e.f, e.fp);
 }
 
 void FieldTable::copy_entry(std::size_t k) {

@@ -56,8 +56,6 @@ class FieldTable final : public FieldSource {
   bool integrate_lanes(int ii, const int ich[kLanes], const Lanes& e, double x1, double x2, int nstep,
                        const Lanes vstart[2], double* xx, Lanes* y, Warnings* warnings) const;
 
-  std::size_t calls_recorded() const { return seq_.size(); }
-
  private:
   struct Entry {
     double r, U, W, f, fp;
@@ -81,6 +79,7 @@ class FieldTable final : public FieldSource {
   // beta (the same in every channel) at entry k: f_beta_[2k], f_beta_[2k+1].
   // Every value is written once, so the storage is not cleared first.
   std::unique_ptr<double[]> rest_, f_beta_;
+  std::vector<double> kappa_;  // channel_kappa of channel ich at [ich-1]
 };
 
 }  // namespace shf

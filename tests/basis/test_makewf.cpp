@@ -61,6 +61,17 @@ struct WfMeshSetup {
   Array5 wf;
   WfMeshSetup() : cp(4, 4, 7), cn(4, 4, 7), wf(kNr, 3, 4, 7, 2) {}
   void build() { makewf(ch, ndim, b, cp, cn, kRs, kRmax, kRm, kInner, kOuter, rr.data(), wf); }
+  // Coefficients of mixed states, uniform in [-1, 1].
+  void random_coefficients(unsigned seed) {
+    std::mt19937_64 gen(seed);
+    std::uniform_real_distribution<double> U(-1.0, 1.0);
+    for (int c = 1; c <= 7; ++c)
+      for (int i = 1; i <= 4; ++i)
+        for (int n = 1; n <= 4; ++n) {
+          cp(n, i, c) = U(gen);
+          cn(n, i, c) = U(gen);
+        }
+  }
 };
 
 // A single basis function with coefficient +-1: u = r R, u' = r R' + R,
@@ -105,14 +116,7 @@ TEST(Makewf, SingleBasisFunctionAndSignRule) {
 // first point u is ~0 and u' equals sum_n C R_n (finite for s, ~0 for l > 0).
 TEST(Makewf, MixedStatesFirstPointAndIndependentSlots) {
   WfMeshSetup s;
-  std::mt19937_64 gen(12345);
-  std::uniform_real_distribution<double> U(-1.0, 1.0);
-  for (int c = 1; c <= 7; ++c)
-    for (int i = 1; i <= 4; ++i)
-      for (int n = 1; n <= 4; ++n) {
-        s.cp(n, i, c) = U(gen);
-        s.cn(n, i, c) = U(gen);
-      }
+  s.random_coefficients(12345);
   // Channel 1, state 1: neutron the exact negative of the proton state.
   for (int n = 1; n <= 4; ++n) s.cn(n, 1, 1) = -s.cp(n, 1, 1);
   s.build();
@@ -169,25 +173,12 @@ TEST(Makewf, TestPointStrictlyBelowOneFermi) {
     for (int p = 1; p <= 7; ++p) EXPECT_EQ(wf(p, d, 1, 1, 1), wf(p, d, 1, 1, 2));
 }
 
-}  // namespace
-}  // namespace shf
-
-namespace shf {
-namespace {
-
 // Every point and component, bit for bit, against the sums formed one point
 // at a time in the written order (u += R C r; u' += R' r C + R C;
 // u'' += R'' C r + R' 2C), the sign rule applied as negation.
 TEST(Makewf, SumsAtEveryPointHaveTheBitsOfTheWrittenFormula) {
   WfMeshSetup s;
-  std::mt19937_64 gen(777);
-  std::uniform_real_distribution<double> U(-1.0, 1.0);
-  for (int c = 1; c <= 7; ++c)
-    for (int i = 1; i <= 4; ++i)
-      for (int n = 1; n <= 4; ++n) {
-        s.cp(n, i, c) = U(gen);
-        s.cn(n, i, c) = U(gen);
-      }
+  s.random_coefficients(777);
   s.build();
   for (int c = 1; c <= 7; ++c) {
     const int l = s.ch.l(c);

@@ -33,6 +33,22 @@ bool same_bits(const FArray<R>& a, const FArray<R>& b) {
   return a.size() == b.size() && same_bits(a.data(), b.data(), a.size());
 }
 
+// Every value of the table has the bits of the mesh-point routine's.
+::testing::AssertionResult table_holds_mesh_point_values(const MeshWaves& w, const MeshDensityTable& table) {
+  using Sub = void (*)(const MeshWaves&, int, double&, double&, double&);
+  const Sub subs[6] = {density_rho_sub, density_tau_sub, density_j_sub,
+                       density_ddrrho_sub, density_laprho_sub, density_divj_sub};
+  for (int k = 1; k <= w.nr; ++k)
+    for (int kind = 0; kind < 6; ++kind) {
+      double v[3];
+      subs[kind](w, k, v[0], v[1], v[2]);
+      for (int c = 0; c < 3; ++c)
+        if (std::memcmp(&v[c], &table.v[(static_cast<std::size_t>(k - 1) * 6 + kind) * 3 + c], 8) != 0)
+          return ::testing::AssertionFailure() << "point " << k << " kind " << kind << " component " << c;
+    }
+  return ::testing::AssertionSuccess();
+}
+
 // The oscillator stage of SLy4 1 1 8 1.8 14 14 and the hand-over to the mesh.
 class StandardStates : public ::testing::Test {
  protected:
@@ -195,15 +211,7 @@ TEST_F(StandardStates, MeshDensityTableHoldsTheMeshPointValues) {
   MeshDensityTable table;
   const MeshWaves w{ch_, 8, a_->occ_p, a_->occ_n, 201, a_->rr.data(), wf, nullptr, &model_};
   fill_mesh_density_table(w, table);
-  using Sub = void (*)(const MeshWaves&, int, double&, double&, double&);
-  const Sub subs[6] = {density_rho_sub, density_tau_sub, density_j_sub,
-                       density_ddrrho_sub, density_laprho_sub, density_divj_sub};
-  for (int k = 1; k <= 201; ++k)
-    for (int kind = 0; kind < 6; ++kind) {
-      double v[3];
-      subs[kind](w, k, v[0], v[1], v[2]);
-      for (int c = 0; c < 3; ++c) ASSERT_EQ(std::memcmp(&v[c], &table.v[(static_cast<std::size_t>(k - 1) * 6 + kind) * 3 + c], 8), 0);
-    }
+  ASSERT_TRUE(table_holds_mesh_point_values(w, table));
   // The energies from the table equal those from the mesh-point routines.
   MeshWaves wt = w;
   wt.table = &table;
@@ -236,17 +244,7 @@ TEST_F(StandardStates, MeshDensityTableKeepsUnoccupiedLevelsThatCouldTurnTheSums
       const MeshWaves w{ch_, 8, a_->occ_p, a_->occ_n, 201, a_->rr.data(), wf, nullptr, &model_};
       MeshDensityTable table;
       fill_mesh_density_table(w, table);
-      using Sub = void (*)(const MeshWaves&, int, double&, double&, double&);
-      const Sub subs[6] = {density_rho_sub, density_tau_sub, density_j_sub,
-                           density_ddrrho_sub, density_laprho_sub, density_divj_sub};
-      for (int k = 1; k <= 201; ++k)
-        for (int kind = 0; kind < 6; ++kind) {
-          double v[3];
-          subs[kind](w, k, v[0], v[1], v[2]);
-          for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(std::memcmp(&v[c], &table.v[(static_cast<std::size_t>(k - 1) * 6 + kind) * 3 + c], 8), 0)
-                << bad << " at " << at << ": point " << k << " kind " << kind << " component " << c;
-        }
+      ASSERT_TRUE(table_holds_mesh_point_values(w, table)) << bad << " at " << at;
     }
 }
 
