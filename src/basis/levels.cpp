@@ -87,29 +87,46 @@ void splevel(const ThreadPolicy& threads, int nlj, int ndim, const Array3& tkin_
   });
 }
 
+namespace {
+
+// D <- (1 - eta) D + eta (t / n_occ) sum_{m <= n_occ} v_m v_m^T for channel k,
+// with vec(r, m) component r of the eigenvector of level m.
+template <typename Vector>
+void mix_channel(int ndim, int k, double eta, Vector&& vec, Array3& rho) {
+  double tr = 0.0;
+  for (int i = 1; i <= ndim; ++i) tr += rho(i, i, k);
+  const int nocc = static_cast<int>(std::ceil(tr - 0.001));
+  for (int c = 1; c <= ndim; ++c) {
+    for (int r = 1; r <= ndim; ++r) {
+      double d = (1.0 - eta) * rho(r, c, k);
+      for (int m = 1; m <= nocc; ++m) d = d + vec(r, m) * vec(c, m) * tr / nocc * eta;
+      rho(r, c, k) = d;
+    }
+  }
+}
+
+}  // namespace
+
 void updaterho(const ThreadPolicy& threads, int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n,
                const Array3& vmat_p, const Array3& vmat_n, double eta, Array3& rhomat_p, Array3& rhomat_n) {
   if (ndim == 1) return;
   each_channel(threads, nlj, ndim, [&](int iso, int k, EigenWork& ws) {
     const Array3& t = iso == 1 ? tkin_p : tkin_n;
     const Array3& v = iso == 1 ? vmat_p : vmat_n;
-    Array3& rho = iso == 1 ? rhomat_p : rhomat_n;
-    double tr = 0.0;
-    for (int i = 1; i <= ndim; ++i) tr += rho(i, i, k);
-    const int nocc = static_cast<int>(std::ceil(tr - 0.001));
     solve_channel(ndim, t, v, k, ws, "NaN is detected in updaterho.", "NSHOUD is failed in updaterho.");
-    for (int c = 1; c <= ndim; ++c) {
-      for (int r = 1; r <= ndim; ++r) {
-        // D(r, c) <- (1 - eta) D(r, c) + sum_m ((v_m(r) v_m(c)) t / n_occ) eta
-        double d = (1.0 - eta) * rho(r, c, k);
-        for (int m = 1; m <= nocc; ++m) {
-          const double* vm = &ws.vec[(m - 1) * ndim];
-          d = d + vm[r - 1] * vm[c - 1] * tr / nocc * eta;
-        }
-        rho(r, c, k) = d;
-      }
-    }
+    mix_channel(ndim, k, eta, [&](int r, int m) { return ws.vec[(r - 1) + (m - 1) * ndim]; },
+                iso == 1 ? rhomat_p : rhomat_n);
   });
+}
+
+void updaterho_from_levels(int nlj, int ndim, const Array3& coef_p, const Array3& coef_n, double eta,
+                           Array3& rhomat_p, Array3& rhomat_n) {
+  if (ndim == 1) return;
+  for (int iso = 1; iso <= 2; ++iso) {
+    const Array3& coef = iso == 1 ? coef_p : coef_n;
+    for (int k = 1; k <= nlj; ++k)
+      mix_channel(ndim, k, eta, [&](int r, int m) { return coef(r, m, k); }, iso == 1 ? rhomat_p : rhomat_n);
+  }
 }
 
 }  // namespace shf

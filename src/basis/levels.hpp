@@ -20,4 +20,10 @@ void splevel(const ThreadPolicy& threads, int nlj, int ndim, const Array3& tkin_
 void updaterho(const ThreadPolicy& threads, int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n, const Array3& vmat_p,
                const Array3& vmat_n, double eta, Array3& rhomat_p, Array3& rhomat_n);
 
+// The same update when the matrices were already diagonalised: coef_q as
+// splevel left it for the T_q + V_q that updaterho would solve again (the
+// same matrices give the same eigenvectors, so the same bits).
+void updaterho_from_levels(int nlj, int ndim, const Array3& coef_p, const Array3& coef_n, double eta,
+                           Array3& rhomat_p, Array3& rhomat_n);
+
 }  // namespace shf

@@ -113,6 +113,18 @@ TEST_F(BasisStage, UpdateKeepsEveryTraceAndFillsTheLowestLevels) {
     for (int i = 2; i <= ndim; ++i) EXPECT_LE(e_p(i - 1, k), e_p(i, k));
 }
 
+TEST_F(BasisStage, UpdateFromTheLevelsOfTheSameMatricesHasTheSameBits) {
+  for (int iter = 0; iter < 3; ++iter) {
+    matrices();
+    splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
+    Array3 solved_p = rho_p, solved_n = rho_n;
+    updaterho(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, 0.5, solved_p, solved_n);
+    updaterho_from_levels(7, ndim, c_p, c_n, 0.5, rho_p, rho_n);
+    ASSERT_TRUE(same_bits(rho_p, solved_p)) << "iteration " << iter;
+    ASSERT_TRUE(same_bits(rho_n, solved_n)) << "iteration " << iter;
+  }
+}
+
 TEST_F(BasisStage, OccupationCountRoundsUpBeyondATolerance) {
   matrices();
   splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
