@@ -1,15 +1,19 @@
 #include "basis/node_densities.hpp"
 
 #include "model/constants.hpp"
+#include "numerics/lanes.hpp"
 #include "numerics/parallel.hpp"
+
+#include <memory>
+#include <vector>
 
 namespace shf {
 
 namespace {
 
-// The twelve sums of two nodes at once (six densities, two isospins per
-// call with one density matrix each). Each lane of a two-wide vector does,
-// term for term, the arithmetic of the single density routines for its node:
+// The six sums of N nodes at once for one density matrix (the two isospins
+// are two calls). Each lane of an N-wide vector does, term for term, the
+// arithmetic of the single density routines for its node:
 //   rho  += g D R_m R_i
 //   tau  += g D [R'_m R'_i + l(l+1)/r^2 R_m R_i]
 //   J    += (g/r) C D R_m R_i
@@ -17,40 +21,54 @@ namespace {
 //   drho += 2 g D R_m R'_i
 //   divJ += (g/r^2) C D [R_m R_i + 2r R_m R'_i]
 // with g = (2j+1)/(4 pi), C = (j+1) j - (l+1) l - 3/4, D = D(m+1, i+1, k).
-typedef double v2d __attribute__((vector_size(16)));
-
-struct Sums2 {
-  v2d rho = {0, 0}, tau = {0, 0}, j = {0, 0}, lap = {0, 0}, ddr = {0, 0}, divj = {0, 0};
+template <int N>
+struct Sums {
+  typedef double V __attribute__((vector_size(N * sizeof(double))));
+  V rho{}, tau{}, j{}, lap{}, ddr{}, divj{};
 };
 
-Sums2 all_sums2(const ChannelTable& ch, const RadialTable& ta, const RadialTable& tb, const Array3& mat) {
-  const int ndim = ta.ndim;
-  const v2d r = {ta.r, tb.r};
+// Written once for both widths: inlined into the entry points below, each of
+// which is compiled for the registers of its width.
+template <int N>
+__attribute__((always_inline)) inline Sums<N> all_sums(const ChannelTable& ch, const RadialTable* const* t,
+                                                      const Array3& mat, typename Sums<N>::V* work) {
+  using V = typename Sums<N>::V;
+  const int ndim = t[0]->ndim;
+  V r;
+  for (int q = 0; q < N; ++q) r[q] = t[q]->r;
   const std::size_t s1 = static_cast<std::size_t>(mat.extent(0));
   const std::size_t s2 = s1 * static_cast<std::size_t>(mat.extent(1));
   const double pi = kPi;
-  Sums2 s;
-  // The radial functions of both nodes side by side, and their products
+  Sums<N> s;
+  // The radial functions of the nodes side by side, and their products
   // with the factors of a channel that do not depend on the level pair
   // (formed once per channel instead of once per pair).
-  std::vector<v2d> R(ndim), dR(ndim), d2R(ndim), cent_R(ndim), four_r_R(ndim), two_dR(ndim), two_R(ndim),
-      two_r_R(ndim);
+  V* R = work;
+  V* dR = R + ndim;
+  V* d2R = dR + ndim;
+  V* cent_R = d2R + ndim;
+  V* four_r_R = cent_R + ndim;
+  V* two_dR = four_r_R + ndim;
+  V* two_R = two_dR + ndim;
+  V* two_r_R = two_R + ndim;
   for (int k = 1; k <= ch.nlj; ++k) {
     const double g = static_cast<double>(ch.jm(k)) / (4.0 * pi);
     const double jj = static_cast<double>(ch.jm(k) - 1) / 2.0;
     const int l = ch.l(k);
     const double c = (jj + 1.0) * jj - static_cast<double>((l + 1) * l) - 0.75;
-    const v2d cent = static_cast<double>(l * (l + 1)) / (r * r);
-    const v2d gj = g / r * c;
-    const v2d gd = g / (r * r) * c;
-    const v2d four_r = 4.0 / r;
-    const v2d two_r = 2.0 * r;
+    const V cent = static_cast<double>(l * (l + 1)) / (r * r);
+    const V gj = g / r * c;
+    const V gd = g / (r * r) * c;
+    const V four_r = 4.0 / r;
+    const V two_r = 2.0 * r;
     const double g2 = 2.0 * g;
     const std::size_t base = static_cast<std::size_t>(ndim) * (k - 1);
     for (int n = 0; n < ndim; ++n) {
-      R[n] = v2d{ta.R[base + n], tb.R[base + n]};
-      dR[n] = v2d{ta.dR[base + n], tb.dR[base + n]};
-      d2R[n] = v2d{ta.d2R[base + n], tb.d2R[base + n]};
+      for (int q = 0; q < N; ++q) {
+        R[n][q] = t[q]->R[base + n];
+        dR[n][q] = t[q]->dR[base + n];
+        d2R[n][q] = t[q]->d2R[base + n];
+      }
       cent_R[n] = cent * R[n];
       four_r_R[n] = four_r * R[n];
       two_dR[n] = 2.0 * dR[n];
@@ -79,13 +97,22 @@ void set_value(DensityValue& v, double vp, double vn) {
   v.t = vn + vp;
 }
 
-// The densities of two nodes, lane 0 into a and lane 1 into b.
-void local_densities_pair(const ChannelTable& ch, const BasisPoint& pa, const BasisPoint& pb, const Array3& rhomat_p,
-                          const Array3& rhomat_n, LocalDensities& a, LocalDensities& b) {
-  const Sums2 p = all_sums2(ch, pa.tab, pb.tab, rhomat_p);
-  const Sums2 n = all_sums2(ch, pa.tab, pb.tab, rhomat_n);
-  LocalDensities* out[2] = {&a, &b};
-  for (int lane = 0; lane < 2; ++lane) {
+// The densities of N nodes: lane q into *out[q].
+template <int N>
+__attribute__((always_inline)) inline void local_densities_of(const ChannelTable& ch, const BasisPoint* const* pts,
+                                                             const Array3& rhomat_p, const Array3& rhomat_n,
+                                                             LocalDensities* const* out) {
+  using V = typename Sums<N>::V;
+  const RadialTable* t[N];
+  for (int q = 0; q < N; ++q) t[q] = &pts[q]->tab;
+  // Eight tables of ndim vectors, on a boundary of the vector's size.
+  std::vector<double> buffer(N * (8 * static_cast<std::size_t>(t[0]->ndim) + 1));
+  void* start = buffer.data();
+  std::size_t space = buffer.size() * sizeof(double);
+  V* work = static_cast<V*>(std::align(sizeof(V), sizeof(V), start, space));
+  const Sums<N> p = all_sums<N>(ch, t, rhomat_p, work);
+  const Sums<N> n = all_sums<N>(ch, t, rhomat_n, work);
+  for (int lane = 0; lane < N; ++lane) {
     LocalDensities& d = *out[lane];
     set_value(d.rho, p.rho[lane], n.rho[lane]);
     set_value(d.tau, p.tau[lane], n.tau[lane]);
@@ -96,17 +123,39 @@ void local_densities_pair(const ChannelTable& ch, const BasisPoint& pa, const Ba
   }
 }
 
+void densities_of_2(const ChannelTable& ch, const BasisPoint* const* pts, const Array3& rhomat_p,
+                    const Array3& rhomat_n, LocalDensities* const* out) {
+  local_densities_of<2>(ch, pts, rhomat_p, rhomat_n, out);
+}
+
+__attribute__((target("avx2"))) void densities_of_4(const ChannelTable& ch, const BasisPoint* const* pts,
+                                                    const Array3& rhomat_p, const Array3& rhomat_n,
+                                                    LocalDensities* const* out) {
+  local_densities_of<4>(ch, pts, rhomat_p, rhomat_n, out);
+}
+
 }  // namespace
 
 void NodeDensities::fill(const ThreadPolicy& threads, const ChannelTable& ch, const BasisNodes& nodes,
-                         const Array3& rhomat_p, const Array3& rhomat_n) {
+                         const Array3& rhomat_p, const Array3& rhomat_n, int width) {
   at.resize(BasisNodes::npt);
   const int ndim = nodes.points.empty() ? 0 : nodes.points[0].tab.ndim;
   const double work = 12.0 * BasisNodes::npt * ch.nlj * ndim * ndim;
-  // Nodes in pairs (the rule has an even number of nodes).
-  parallel_for(BasisNodes::npt / 2, threads.team(8, work), [&](int pair) {
-    const int i = 2 * pair;
-    local_densities_pair(ch, nodes.points[i], nodes.points[i + 1], rhomat_p, rhomat_n, at[i], at[i + 1]);
+  if (width == 0) width = widest_lanes();
+  // Nodes in groups of the lane width (the rule's node count is a multiple of four).
+  const int lanes = width >= 4 ? 4 : 2;
+  parallel_for(BasisNodes::npt / lanes, threads.team(8, work), [&](int group) {
+    const int i = lanes * group;
+    const BasisPoint* pts[4];
+    LocalDensities* out[4];
+    for (int q = 0; q < lanes; ++q) {
+      pts[q] = &nodes.points[i + q];
+      out[q] = &at[i + q];
+    }
+    if (lanes == 4)
+      densities_of_4(ch, pts, rhomat_p, rhomat_n, out);
+    else
+      densities_of_2(ch, pts, rhomat_p, rhomat_n, out);
   });
 }
 

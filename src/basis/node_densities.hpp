@@ -15,8 +15,10 @@ namespace shf {
 // The densities at every node of the rule, for the current density matrices.
 struct NodeDensities {
   std::vector<LocalDensities> at;  // node i at [i]
+  // width: the lanes to compute in (2, or 4 where the processor has them;
+  // 0 for the widest available). Every width gives the same bits.
   void fill(const ThreadPolicy& threads, const ChannelTable& ch, const BasisNodes& nodes, const Array3& rhomat_p,
-            const Array3& rhomat_n);
+            const Array3& rhomat_n, int width = 0);
 };
 
 }  // namespace shf

@@ -14,4 +14,10 @@ namespace shf {
 inline constexpr int kLanes = 2;
 using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
 
+// The widest lanes this processor computes in registers: 4 with the 256-bit
+// instructions, else 2. Kernels that have a four-lane form compile it for
+// those instructions alone (a function attribute, never the whole build)
+// and choose it at run time.
+inline int widest_lanes() { return __builtin_cpu_supports("avx2") ? 4 : 2; }
+
 }  // namespace shf

@@ -11,6 +11,7 @@
 #include "basis/kinetic.hpp"
 #include "basis/makewf.hpp"
 #include "basis/node_densities.hpp"
+#include "numerics/lanes.hpp"
 #include "basis/potential_matrix.hpp"
 #include "engine/stages.hpp"
 #include "mesh/densities_rk.hpp"
@@ -252,11 +253,15 @@ TEST_F(StandardStates, TabulatedBasisRoutinesEqualTheLiteralOnes) {
   BasisNodes nodes;
   nodes.build(ch_, 8, 1.8);
   NodeDensities dens;
-  dens.fill(model_.threads, ch_, nodes, a_->rhomat_p, a_->rhomat_n);
-  for (int i = 0; i < 96; ++i) {
-    LocalDensities d;
-    local_densities(ch_, nodes.points[i], a_->rhomat_p, a_->rhomat_n, d);
-    ASSERT_TRUE(same_bits(&d.rho.p, &dens.at[i].rho.p, sizeof(LocalDensities) / sizeof(double))) << i;
+  // Every lane width the processor offers.
+  for (int width = 2; width <= widest_lanes(); width *= 2) {
+    dens.fill(model_.threads, ch_, nodes, a_->rhomat_p, a_->rhomat_n, width);
+    for (int i = 0; i < 96; ++i) {
+      LocalDensities d;
+      local_densities(ch_, nodes.points[i], a_->rhomat_p, a_->rhomat_n, d);
+      ASSERT_TRUE(same_bits(&d.rho.p, &dens.at[i].rho.p, sizeof(LocalDensities) / sizeof(double)))
+          << i << " in lanes of " << width;
+    }
   }
   Array3 t1(8, 8, 7), t2(8, 8, 7), t3(8, 8, 7), t4(8, 8, 7), t5(8, 8, 7), t6(8, 8, 7);
   // The kinetic and the potential matrix: nodes only, literal, nodes and densities.
