@@ -7,6 +7,7 @@
 
 #include "cli/command_line.hpp"
 #include "cli/header.hpp"
+#include "cli/heap.hpp"
 #include "cli/output_file.hpp"
 #include "cli/result_tables.hpp"
 #include "cli/run_log.hpp"
@@ -68,6 +69,7 @@ int run(const RunSettings& rs, Streams& streams) {
   if (force == nullptr) throw Stop{{" Wrong input in subr_skyrme_params."}, kExitUsage};
   if (const std::string message = start_threads(); !message.empty()) streams.line(" " + message);
   const Settings settings = engine_settings(rs);
+  prefault_heap(expected_heap_bytes(settings));
   const Model header_model = make_model(force->p, settings.coulomb, 72);
 
   OutputFile result, log;

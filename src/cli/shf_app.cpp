@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/header.hpp"
+#include "cli/heap.hpp"
 #include "cli/output_file.hpp"
 #include "cli/result_json.hpp"
 #include "cli/result_tables.hpp"
@@ -322,6 +323,7 @@ int run_command(const RunOptions& o) {
 
   ProgressBar bar;
   if (const std::string message = start_threads(); !message.empty()) warn(bar, message);
+  prefault_heap(expected_heap_bytes(s));
 
   // Every file is created before the calculation starts.
   OutputFile result, log, json;
