@@ -37,12 +37,13 @@ trap cleanup EXIT
 cd "$work"
 
 # Wall time [ms] of one run of the command with the environment entry
-# (bash's own timer: no helper process is timed with the program).
+# (bash's own timer in a subshell that has the entry: no helper process
+# is timed with the program).
 one_run() {
   local env_entry=$1 t
   shift
   TIMEFORMAT=%3R
-  t=$( { time env "$env_entry" "$@" >/dev/null 2>&1; } 2>&1 )
+  t=$( { export "$env_entry"; time "$@" >/dev/null 2>&1; } 2>&1 )
   echo "$((10#${t/./}))"
 }
 

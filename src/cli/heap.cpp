@@ -18,11 +18,12 @@ std::size_t expected_heap_bytes(const Settings& s) {
   const int nr = s.mesh.steps_inside + s.mesh.steps_outside + 1;
   std::size_t basis = 0, wf = 0;
   if (s.ndim < 1 || nlj < 1 || nr < 1 || !run_array_bytes(s.ndim, nlj, nr, basis, wf)) return 0;
-  // Besides the run's arrays: their copies and the tables of the stages
-  // (measured: 1.25 MB at the peak of the standard run, 3.8 MB at ndim 30).
+  // Besides the run's arrays: their copies and the tables of the stages.
+  // Measured peaks: 1.25 MB for the standard run (arrays 0.59 MB), 3.8 MB at
+  // ndim 30 (arrays 2.7 MB).
   constexpr std::size_t kLimit = std::size_t{32} << 20;
   if (basis > kLimit || wf > kLimit) return kLimit;
-  return std::min(kLimit, 2 * (basis + wf) + (std::size_t{256} << 10));
+  return std::min(kLimit, (basis + wf) / 4 * 5 + (std::size_t{512} << 10));
 }
 
 void prefault_heap(std::size_t bytes) {
