@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "numerics/lanes.hpp"
 #include "numerics/parallel.hpp"
 #include "numerics/nshoud.hpp"
 
@@ -90,18 +91,39 @@ void splevel(const ThreadPolicy& threads, int nlj, int ndim, const Array3& tkin_
 namespace {
 
 // D <- (1 - eta) D + eta (t / n_occ) sum_{m <= n_occ} v_m v_m^T for channel k,
-// with vec(r, m) component r of the eigenvector of level m.
-template <typename Vector>
-void mix_channel(int ndim, int k, double eta, Vector&& vec, Array3& rho) {
+// with component r of the eigenvector of level m at vec[(r-1) + (m-1) ld].
+// A symmetric D stays symmetric to the bit (v_r v_c and v_c v_r are the same
+// product), so for one the lower triangle is computed and mirrored; rows r,
+// r+1 of a column run in the lanes of one vector, each lane doing the
+// scalar sum in its order.
+void mix_channel(int ndim, int k, double eta, const double* vec, std::size_t ld, Array3& rho) {
   double tr = 0.0;
   for (int i = 1; i <= ndim; ++i) tr += rho(i, i, k);
   const int nocc = static_cast<int>(std::ceil(tr - 0.001));
+  const double dn = nocc;
+  bool symmetric = true;
+  for (int c = 1; c <= ndim && symmetric; ++c)
+    for (int r = c + 1; r <= ndim; ++r)
+      if (!(rho(r, c, k) == rho(c, r, k))) {
+        symmetric = false;
+        break;
+      }
+  const auto v = [&](int r, int m) { return vec[static_cast<std::size_t>(r - 1) + static_cast<std::size_t>(m - 1) * ld]; };
   for (int c = 1; c <= ndim; ++c) {
-    for (int r = 1; r <= ndim; ++r) {
+    int r = symmetric ? c : 1;
+    for (; r + 1 <= ndim; r += 2) {
+      Lanes d = (1.0 - eta) * Lanes{rho(r, c, k), rho(r + 1, c, k)};
+      for (int m = 1; m <= nocc; ++m) d = d + Lanes{v(r, m), v(r + 1, m)} * v(c, m) * tr / dn * eta;
+      rho(r, c, k) = d[0];
+      rho(r + 1, c, k) = d[1];
+    }
+    for (; r <= ndim; ++r) {
       double d = (1.0 - eta) * rho(r, c, k);
-      for (int m = 1; m <= nocc; ++m) d = d + vec(r, m) * vec(c, m) * tr / nocc * eta;
+      for (int m = 1; m <= nocc; ++m) d = d + v(r, m) * v(c, m) * tr / dn * eta;
       rho(r, c, k) = d;
     }
+    if (symmetric)
+      for (int q = c + 1; q <= ndim; ++q) rho(c, q, k) = rho(q, c, k);
   }
 }
 
@@ -114,19 +136,21 @@ void updaterho(const ThreadPolicy& threads, int nlj, int ndim, const Array3& tki
     const Array3& t = iso == 1 ? tkin_p : tkin_n;
     const Array3& v = iso == 1 ? vmat_p : vmat_n;
     solve_channel(ndim, t, v, k, ws, "NaN is detected in updaterho.", "NSHOUD is failed in updaterho.");
-    mix_channel(ndim, k, eta, [&](int r, int m) { return ws.vec[(r - 1) + (m - 1) * ndim]; },
-                iso == 1 ? rhomat_p : rhomat_n);
+    mix_channel(ndim, k, eta, ws.vec.data(), static_cast<std::size_t>(ndim), iso == 1 ? rhomat_p : rhomat_n);
   });
 }
 
-void updaterho_from_levels(int nlj, int ndim, const Array3& coef_p, const Array3& coef_n, double eta,
-                           Array3& rhomat_p, Array3& rhomat_n) {
+void updaterho_from_levels(const ThreadPolicy& threads, int nlj, int ndim, const Array3& coef_p,
+                           const Array3& coef_n, double eta, Array3& rhomat_p, Array3& rhomat_n) {
   if (ndim == 1) return;
-  for (int iso = 1; iso <= 2; ++iso) {
+  // Terms of the sums: half a block of n_occ products each, n_occ about ndim / 3.
+  const double work = 2.0 * nlj * ndim * ndim * ndim / 6.0 * 5.0;
+  parallel_for(2 * nlj, threads.team(kWidestTeam, work), [&](int u) {
+    const int iso = u / nlj + 1, k = u % nlj + 1;
     const Array3& coef = iso == 1 ? coef_p : coef_n;
-    for (int k = 1; k <= nlj; ++k)
-      mix_channel(ndim, k, eta, [&](int r, int m) { return coef(r, m, k); }, iso == 1 ? rhomat_p : rhomat_n);
-  }
+    mix_channel(ndim, k, eta, &coef(1, 1, k), static_cast<std::size_t>(coef.extent(0)),
+                iso == 1 ? rhomat_p : rhomat_n);
+  });
 }
 
 }  // namespace shf

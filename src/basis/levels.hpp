@@ -23,7 +23,7 @@ void updaterho(const ThreadPolicy& threads, int nlj, int ndim, const Array3& tki
 // The same update when the matrices were already diagonalised: coef_q as
 // splevel left it for the T_q + V_q that updaterho would solve again (the
 // same matrices give the same eigenvectors, so the same bits).
-void updaterho_from_levels(int nlj, int ndim, const Array3& coef_p, const Array3& coef_n, double eta,
+void updaterho_from_levels(const ThreadPolicy& threads, int nlj, int ndim, const Array3& coef_p, const Array3& coef_n, double eta,
                            Array3& rhomat_p, Array3& rhomat_n);
 
 }  // namespace shf

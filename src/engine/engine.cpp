@@ -92,7 +92,7 @@ void basis_stage(const Settings& s, const Model& model, const Nucleus& nucleus, 
       updaterho(threads, ch.nlj, ndim, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, s.basis_mixing, a.rhomat_p,
                 a.rhomat_n);
     else
-      updaterho_from_levels(ch.nlj, ndim, a.coef_p, a.coef_n, s.basis_mixing, a.rhomat_p, a.rhomat_n);
+      updaterho_from_levels(threads, ch.nlj, ndim, a.coef_p, a.coef_n, s.basis_mixing, a.rhomat_p, a.rhomat_n);
     dens.fill(threads, ch, nodes, a.rhomat_p, a.rhomat_n);
     calckine(model, ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes, &dens);
     calcvmat(model, ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes, &dens);

@@ -119,10 +119,33 @@ TEST_F(BasisStage, UpdateFromTheLevelsOfTheSameMatricesHasTheSameBits) {
     splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
     Array3 solved_p = rho_p, solved_n = rho_n;
     updaterho(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, 0.5, solved_p, solved_n);
-    updaterho_from_levels(7, ndim, c_p, c_n, 0.5, rho_p, rho_n);
+    updaterho_from_levels(model.threads, 7, ndim, c_p, c_n, 0.5, rho_p, rho_n);
     ASSERT_TRUE(same_bits(rho_p, solved_p)) << "iteration " << iter;
     ASSERT_TRUE(same_bits(rho_n, solved_n)) << "iteration " << iter;
   }
+}
+
+// The literal update, every element on its own, against the one that forms
+// half of a symmetric block: symmetric blocks and one that is not.
+TEST_F(BasisStage, UpdateHasTheBitsOfTheLiteralSumsForAnyBlock) {
+  matrices();
+  splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
+  rho_p(2, 5, 3) += 1e-3;  // channel 3 of the protons is no longer symmetric
+  Array3 want = rho_p;
+  for (int k = 1; k <= 7; ++k) {
+    double tr = 0;
+    for (int i = 1; i <= ndim; ++i) tr += rho_p(i, i, k);
+    const int nocc = static_cast<int>(std::ceil(tr - 0.001));
+    for (int c = 1; c <= ndim; ++c)
+      for (int r = 1; r <= ndim; ++r) {
+        double d = (1.0 - 0.5) * rho_p(r, c, k);
+        for (int m = 1; m <= nocc; ++m) d = d + c_p(r, m, k) * c_p(c, m, k) * tr / nocc * 0.5;
+        want(r, c, k) = d;
+      }
+  }
+  updaterho_from_levels(model.threads, 7, ndim, c_p, c_n, 0.5, rho_p, rho_n);
+  EXPECT_TRUE(same_bits(rho_p, want));
+  EXPECT_NE(rho_p(2, 5, 3), rho_p(5, 2, 3));
 }
 
 TEST_F(BasisStage, OccupationCountRoundsUpBeyondATolerance) {
