@@ -36,14 +36,28 @@ constexpr auto kHalfGamma = [] {
 
 double half_gamma(int m) { return (m >= 0 && m < kHalfGammaTable) ? kHalfGamma[m] : halfintgamma(m); }
 
+// Four lanes, for the kernels compiled for 256-bit registers.
+typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
+
 double zero_like(double) { return 0.0; }
-Lanes zero_like(const Lanes&) { return Lanes{0.0, 0.0}; }
+template <class V>
+V zero_like(const V&) {
+  return V{} * 0.0;
+}
 double one_like(double) { return 1.0; }
-Lanes one_like(const Lanes&) { return Lanes{1.0, 1.0}; }
+template <class V>
+V one_like(const V&) {
+  return V{} + 1.0;
+}
 
 // exp in every lane, each by the library's scalar exp.
 double exp_of(double v) { return std::exp(v); }
-Lanes exp_of(const Lanes& v) { return Lanes{std::exp(v[0]), std::exp(v[1])}; }
+template <class V>
+V exp_of(const V& v) {
+  V e;
+  for (int q = 0; q < static_cast<int>(sizeof(V) / sizeof(double)); ++q) e[q] = std::exp(v[q]);
+  return e;
+}
 
 // v^p by repeated multiplication: from 1 (p even) or v (p odd), times v^2.
 template <class T>
@@ -302,35 +316,56 @@ RadialValues radial_values(int n, int l, double b, double r, unsigned want) {
   return v;
 }
 
+namespace {
+
+// The values at the N radii ri[0 .. N-1], side by side in the lanes of V.
+template <class V, int N>
+void radial_group(int n, int l, double b, const double* ri, unsigned want, RadialValues* out) {
+  V x;
+  for (int q = 0; q < N; ++q) x[q] = ri[q];
+  x = x / b;
+  const Oscillator<V> o(n, l, b, x);
+  V v[4] = {};
+  if (want & kWantRnl) v[0] = rnl_sum(o);
+  if (want & kWantDdr) v[1] = ddrrnl_sum(o);
+  if ((want & kWantD2dr2) && (want & kWantPr2)) {
+    d2dr2_and_pr2_sums(o, v[2], v[3]);
+  } else {
+    if (want & kWantD2dr2) v[2] = d2dr2rnl_sum(o);
+    if (want & kWantPr2) v[3] = pr2rnl_sum(o);
+  }
+  for (int k = 0; k < N; ++k) {
+    RadialValues& o_k = out[k];
+    o_k = RadialValues{};
+    if (outside(n, b, ri[k])) continue;
+    if (want & kWantRnl) o_k.r = v[0][k];
+    if (want & kWantDdr) o_k.dr = v[1][k];
+    if (want & kWantD2dr2) o_k.d2r = v[2][k];
+    if (want & kWantPr2) o_k.pr2 = v[3][k];
+  }
+}
+
+// Four radii, compiled (with everything it calls inlined) for 256-bit
+// registers; called only where the processor has them.
+__attribute__((target("avx2"), flatten)) void radial_group4(int n, int l, double b, const double* ri, unsigned want,
+                                                           RadialValues* out) {
+  radial_group<Lanes4, 4>(n, l, b, ri, want, out);
+}
+
+}  // namespace
+
 void radial_values(int n, int l, double b, const double* r, int count, unsigned want, RadialValues* out) {
   static_assert(kLanes == 2, "the values below fill two lanes");
-  for (int i = 0; i < count; i += kLanes) {
+  int i = 0;
+  if (n >= 0 && widest_lanes() >= 4)
+    for (; i + 4 <= count; i += 4) radial_group4(n, l, b, r + i, want, out + i);
+  for (; i < count; i += kLanes) {
     const int m = count - i < kLanes ? count - i : kLanes;
     if (n < 0 || m < kLanes) {
       for (int k = 0; k < m; ++k) out[i + k] = radial_values(n, l, b, r[i + k], want);
       continue;
     }
-    const double* ri = r + i;
-    const Lanes x = Lanes{ri[0], ri[1]} / b;
-    const Oscillator<Lanes> o(n, l, b, x);
-    Lanes v[4] = {};
-    if (want & kWantRnl) v[0] = rnl_sum(o);
-    if (want & kWantDdr) v[1] = ddrrnl_sum(o);
-    if ((want & kWantD2dr2) && (want & kWantPr2)) {
-      d2dr2_and_pr2_sums(o, v[2], v[3]);
-    } else {
-      if (want & kWantD2dr2) v[2] = d2dr2rnl_sum(o);
-      if (want & kWantPr2) v[3] = pr2rnl_sum(o);
-    }
-    for (int k = 0; k < kLanes; ++k) {
-      RadialValues& o_k = out[i + k];
-      o_k = RadialValues{};
-      if (outside(n, b, ri[k])) continue;
-      if (want & kWantRnl) o_k.r = v[0][k];
-      if (want & kWantDdr) o_k.dr = v[1][k];
-      if (want & kWantD2dr2) o_k.d2r = v[2][k];
-      if (want & kWantPr2) o_k.pr2 = v[3][k];
-    }
+    radial_group<Lanes, kLanes>(n, l, b, r + i, want, out + i);
   }
 }
 
