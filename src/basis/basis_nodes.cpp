@@ -66,6 +66,7 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b, const ThreadP
     nf.R.assign(t.R.begin(), t.R.end());
     nf.dR.assign(t.dR.begin(), t.dR.end());
     nf.P.assign(t.P.begin(), t.P.end());
+    nf.interleave();
   }
 
   // The densities' tables at each node: what BasisPoint::fill(ch, ndim, b, x)

@@ -1,5 +1,8 @@
 #include "basis/kinetic.hpp"
 
+#include <cstring>
+#include <vector>
+
 #include "basis/fields.hpp"
 #include "numerics/parallel.hpp"
 #include "numerics/gauss.hpp"
@@ -17,27 +20,58 @@ constexpr int kNpt = 96;
 //   w1 = x^2 f R_mu P_nu,  w2 = R_nu [(R_mu x^2 l (l+1)) / x^2] f,
 //   w3 = x^2 f' R_mu R'_nu
 // (products left to right). The factors before the nu-dependent one depend
-// on mu and the node only and are formed once per mu; elements nu, nu+1 run
-// in the lanes of one vector.
-template <class T>
-void kinetic_elements(const NodeFunctions& nf, int nu, const double* a, const double* t, const double* c,
-                      const double* f, const double* w, T& i1, T& i2, T& i3) {
+// on mu and the node only and are formed once per mu; elements nu, nu+1
+// (or four of them) run in the lanes of one vector. fn(table, i) hands out
+// the nu-dependent functions (table 0: P, 1: R, 2: R') at node i.
+template <class T, class Functions>
+void kinetic_elements(Functions&& fn, const double* a, const double* t, const double* c, const double* f,
+                      const double* w, T& i1, T& i2, T& i3) {
   i1 = T{};
   i2 = T{};
   i3 = T{};
   for (int i = 0; i < kNpt; ++i) {
-    const T w1 = a[i] * nf.at<T>(nf.P, nu, i);
-    const T w2 = nf.at<T>(nf.R, nu, i) * t[i] * f[i];
-    const T w3 = c[i] * nf.at<T>(nf.dR, nu, i);
+    const T w1 = a[i] * fn(0, i);
+    const T w2 = fn(1, i) * t[i] * f[i];
+    const T w3 = c[i] * fn(2, i);
     i1 = i1 + w1 * w[i];
     i2 = i2 + w2 * w[i];
     i3 = i3 + w3 * w[i];
   }
 }
 
+// Stores element (mu, nu) and its mirror.
+void store_element(Array3& tk, int k, int mu, int nu, double i1, double i2, double i3) {
+  const double v = (i1 + i2) - i3;
+  tk(mu + 1, nu + 1, k) = v;
+  tk(nu + 1, mu + 1, k) = v;
+}
+
+// Elements nu = 0 ... of row mu four at a time while four fit below the
+// diagonal; returns the first nu left. Compiled for 256-bit registers, with
+// everything inlined; called only where the processor has them.
+__attribute__((target("avx2"), flatten)) int kinetic_fours(const NodeFunctions& nf, int mu, const double* a,
+                                                          const double* t, const double* c, const double* f,
+                                                          const double* w, Array3& tk, int k) {
+  const std::vector<double>* tables[3] = {&nf.P4, &nf.R4, &nf.dR4};
+  int nu = 0;
+  for (; nu + 3 <= mu; nu += 4) {
+    const auto fn = [&](int table, int i) {
+      Lanes4 v;
+      std::memcpy(&v, nf.at4(*tables[table], nu / 4, i), sizeof v);
+      return v;
+    };
+    Lanes4 i1, i2, i3;
+    kinetic_elements(fn, a, t, c, f, w, i1, i2, i3);
+    for (int q = 0; q < 4; ++q) store_element(tk, k, mu, nu + q, i1[q], i2[q], i3[q]);
+  }
+  return nu;
+}
+
 void kinetic_block(int l, int ndim, const NodeFunctions& nf, const double* x, const double* w, const double* f,
                    const double* df, Array3& tk, int k) {
   const double dl = l, dl1 = l + 1;
+  const bool fours = widest_lanes() >= 4;
+  const std::vector<double>* tables[3] = {&nf.P, &nf.R, &nf.dR};
   double a[kNpt], t[kNpt], c[kNpt];
   for (int mu = 0; mu < ndim; ++mu) {
     for (int i = 0; i < kNpt; ++i) {
@@ -47,22 +81,19 @@ void kinetic_block(int l, int ndim, const NodeFunctions& nf, const double* x, co
       t[i] = r_mu * x2 * dl * dl1 / x2;
       c[i] = x2 * df[i] * r_mu;
     }
-    const auto store = [&](int nu, double i1, double i2, double i3) {
-      const double v = (i1 + i2) - i3;
-      tk(mu + 1, nu + 1, k) = v;
-      tk(nu + 1, mu + 1, k) = v;
-    };
-    int nu = 0;
+    int nu = fours ? kinetic_fours(nf, mu, a, t, c, f, w, tk, k) : 0;
     for (; nu + 1 <= mu; nu += 2) {
       Lanes i1, i2, i3;
-      kinetic_elements(nf, nu, a, t, c, f, w, i1, i2, i3);
-      store(nu, i1[0], i2[0], i3[0]);
-      store(nu + 1, i1[1], i2[1], i3[1]);
+      kinetic_elements([&](int table, int i) { return nf.at<Lanes>(*tables[table], nu, i); }, a, t, c, f, w, i1,
+                       i2, i3);
+      store_element(tk, k, mu, nu, i1[0], i2[0], i3[0]);
+      store_element(tk, k, mu, nu + 1, i1[1], i2[1], i3[1]);
     }
     for (; nu <= mu; ++nu) {
       double i1, i2, i3;
-      kinetic_elements(nf, nu, a, t, c, f, w, i1, i2, i3);
-      store(nu, i1, i2, i3);
+      kinetic_elements([&](int table, int i) { return nf.at<double>(*tables[table], nu, i); }, a, t, c, f, w, i1,
+                       i2, i3);
+      store_element(tk, k, mu, nu, i1, i2, i3);
     }
   }
 }

@@ -12,8 +12,13 @@ namespace shf {
 struct NodeFunctions {
   int npt = 0, ndim = 0;
   std::vector<double> R, dR, P;  // rnl, ddrrnl, pr2rnl at (n, i): [n * npt + i]
+  // The same by groups of four functions, interleaved: function 4g + q at
+  // node i at [(g * npt + i) * 4 + q] (zero beyond ndim), for four lanes.
+  std::vector<double> R4, dR4, P4;
 
   void fill(int l, int ndim_, double b, const double* x, int npt_);
+  // Forms R4, dR4, P4 from R, dR, P.
+  void interleave();
   double r(int n, int i) const { return R[n * npt + i]; }
   double dr(int n, int i) const { return dR[n * npt + i]; }
   double p(int n, int i) const { return P[n * npt + i]; }
@@ -27,6 +32,10 @@ struct NodeFunctions {
       return table[k];
     else
       return T{table[k], table[k + static_cast<std::size_t>(npt)]};
+  }
+  // Functions 4g ... 4g+3 at node i from an interleaved table.
+  const double* at4(const std::vector<double>& table4, int g, int i) const {
+    return table4.data() + (static_cast<std::size_t>(g) * npt + i) * 4;
   }
 };
 

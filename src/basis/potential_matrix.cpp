@@ -1,5 +1,7 @@
 #include "basis/potential_matrix.hpp"
 
+#include <cstring>
+
 #include "basis/densities.hpp"
 #include "basis/fields.hpp"
 #include "basis/node_functions.hpp"
@@ -13,17 +15,18 @@ namespace {
 
 constexpr int kNpt = 96;
 
-// The two integrals of elements nu (T = double) or nu, nu+1 (T = Lanes) of
-// row mu, side by side, each in node order as gaussmain sums them:
+// The two integrals of elements nu (T = double) or nu, nu+1 ... (T = lanes)
+// of row mu, side by side, each in node order as gaussmain sums them:
 //   w1 = R_nu R_mu x^2 U,  w2 = R_nu C_k (R_mu x^2 W) / x
 // (products left to right; b = (R_mu x^2 W) is formed once per mu).
-template <class T>
-T potential_elements(const NodeFunctions& nf, int mu, int nu, double ck, const double* x, const double* w,
-                     const double* u, const double* b) {
+// r_nu(i) hands out R_nu at node i.
+template <class T, class Functions>
+T potential_elements(Functions&& r_nu_at, const NodeFunctions& nf, int mu, double ck, const double* x,
+                     const double* w, const double* u, const double* b) {
   T v1{}, v2{};
   for (int i = 0; i < kNpt; ++i) {
     const double x2 = x[i] * x[i];
-    const T r_nu = nf.at<T>(nf.R, nu, i);
+    const T r_nu = r_nu_at(i);
     const T w1 = r_nu * nf.r(mu, i) * x2 * u[i];
     const T w2 = r_nu * ck * b[i] / x[i];
     v1 = v1 + w1 * w[i];
@@ -32,28 +35,53 @@ T potential_elements(const NodeFunctions& nf, int mu, int nu, double ck, const d
   return v1 + v2;
 }
 
+void store_element(Array3& v, int k, int mu, int nu, double val) {
+  v(mu + 1, nu + 1, k) = val;
+  v(nu + 1, mu + 1, k) = val;
+}
+
+// Elements nu = 0 ... of row mu four at a time while four fit below the
+// diagonal; returns the first nu left. Compiled for 256-bit registers, with
+// everything inlined; called only where the processor has them.
+__attribute__((target("avx2"), flatten)) int potential_fours(const NodeFunctions& nf, int mu, double ck,
+                                                            const double* x, const double* w, const double* u,
+                                                            const double* b, Array3& v, int k) {
+  int nu = 0;
+  for (; nu + 3 <= mu; nu += 4) {
+    const auto r_nu = [&](int i) {
+      Lanes4 r;
+      std::memcpy(&r, nf.at4(nf.R4, nu / 4, i), sizeof r);
+      return r;
+    };
+    const Lanes4 val = potential_elements<Lanes4>(r_nu, nf, mu, ck, x, w, u, b);
+    for (int q = 0; q < 4; ++q) store_element(v, k, mu, nu + q, val[q]);
+  }
+  return nu;
+}
+
 void potential_block(int l, int jm, int ndim, const NodeFunctions& nf, const double* x, const double* w,
                      const double* u, const double* ws, Array3& v, int k) {
   // C_k = j(j+1) - l(l+1) - 3/4
   const double j = (jm - 1) * 0.5;
   const double ck = (j + 1.0) * j - l * (l + 1) - 0.75;
+  const bool fours = widest_lanes() >= 4;
   double b[kNpt];
   for (int mu = 0; mu < ndim; ++mu) {
     for (int i = 0; i < kNpt; ++i) {
       const double x2 = x[i] * x[i];
       b[i] = nf.r(mu, i) * x2 * ws[i];
     }
-    const auto store = [&](int nu, double val) {
-      v(mu + 1, nu + 1, k) = val;
-      v(nu + 1, mu + 1, k) = val;
-    };
-    int nu = 0;
+    int nu = fours ? potential_fours(nf, mu, ck, x, w, u, b, v, k) : 0;
     for (; nu + 1 <= mu; nu += 2) {
-      const Lanes val = potential_elements<Lanes>(nf, mu, nu, ck, x, w, u, b);
-      store(nu, val[0]);
-      store(nu + 1, val[1]);
+      const Lanes val =
+          potential_elements<Lanes>([&](int i) { return nf.at<Lanes>(nf.R, nu, i); }, nf, mu, ck, x, w, u, b);
+      store_element(v, k, mu, nu, val[0]);
+      store_element(v, k, mu, nu + 1, val[1]);
     }
-    for (; nu <= mu; ++nu) store(nu, potential_elements<double>(nf, mu, nu, ck, x, w, u, b));
+    for (; nu <= mu; ++nu)
+      store_element(v, k, mu, nu,
+                    potential_elements<double>([&](int i) { return nf.at<double>(nf.R, nu, i); }, nf, mu, ck, x, w,
+                                               u, b));
   }
 }
 

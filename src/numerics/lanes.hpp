@@ -14,6 +14,9 @@ namespace shf {
 inline constexpr int kLanes = 2;
 using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
 
+// Four lanes: only inside functions compiled for 256-bit registers.
+using Lanes4 = double __attribute__((vector_size(4 * sizeof(double))));
+
 // The widest lanes this processor computes in registers: 4 with the 256-bit
 // instructions, else 2. Kernels that have a four-lane form compile it for
 // those instructions alone (a function attribute, never the whole build)

@@ -36,9 +36,6 @@ constexpr auto kHalfGamma = [] {
 
 double half_gamma(int m) { return (m >= 0 && m < kHalfGammaTable) ? kHalfGamma[m] : halfintgamma(m); }
 
-// Four lanes, for the kernels compiled for 256-bit registers.
-typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
-
 double zero_like(double) { return 0.0; }
 template <class V>
 V zero_like(const V&) {
