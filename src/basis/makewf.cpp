@@ -76,6 +76,17 @@ void wave_at_points(int ndim, int nr, const Values& R, const Values& Rp, const V
   store(&wf_rk(p, 3, i, c, 2), upp_n);
 }
 
+// Points p, p+4, ... of level i of channel c four at a time while four fit
+// up to nr; returns the first point left. Compiled for 256-bit registers,
+// with everything inlined; called only where the processor has them.
+__attribute__((target("avx2"), flatten)) int wave_at_fours(int ndim, int nr, const Values& R, const Values& Rp,
+                                                          const Values& Rpp, const Array3& coef_p,
+                                                          const Array3& coef_n, const double* rr, int i, int c,
+                                                          int p, Array5& wf_rk) {
+  for (; p + 3 <= nr; p += 4) wave_at_points<Lanes4>(ndim, nr, R, Rp, Rpp, coef_p, coef_n, rr, i, c, p, wf_rk);
+  return p;
+}
+
 }  // namespace
 
 void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, const Array3& coef_n,
@@ -117,12 +128,14 @@ void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, co
   });
 
   // The wave functions of each level of each channel.
+  const bool fours = widest_lanes() >= 4;
   const int levels = ch.nlj * ndim;
   parallel_for(levels, threads.team(kWidestTeam, 12.0 * nr * ndim * levels), [&](int u) {
     const int c = u / ndim + 1, i = u % ndim + 1;
     const PerL& t = per_l[static_cast<std::size_t>(std::find(ls.begin(), ls.end(), ch.l(c)) - ls.begin())];
     // Points side by side in vector lanes, the last ones one at a time.
     int p = 1;
+    if (fours) p = wave_at_fours(ndim, nr, t.R, t.Rp, t.Rpp, coef_p, coef_n, rr, i, c, p, wf_rk);
     for (; p + kLanes - 1 <= nr; p += kLanes)
       wave_at_points<Lanes>(ndim, nr, t.R, t.Rp, t.Rpp, coef_p, coef_n, rr, i, c, p, wf_rk);
     for (; p <= nr; ++p) wave_at_points<double>(ndim, nr, t.R, t.Rp, t.Rpp, coef_p, coef_n, rr, i, c, p, wf_rk);
