@@ -104,12 +104,26 @@ void nshoud(double* a, int nm, int n, int nev, int nvec, double eps, int order,
       A(k, k + 1) = u(k + 1);
       const double h = u(k + 1) * s;
       if (h != 0.0) {
-        for (int i = k + 1; i <= n; ++i) {
-          double acc = 0.0;
+        // Rows in fours, their sums side by side (each in its own order).
+        const auto aij = [&](int i, int j) { return (j <= i) ? A(j, i) : A(i, j); };
+        int i = k + 1;
+        for (; i + 3 <= n; i += 4) {
+          double acc0 = 0.0, acc1 = 0.0, acc2 = 0.0, acc3 = 0.0;
           for (int j = k + 1; j <= n; ++j) {
-            const double aij = (j <= i) ? A(j, i) : A(i, j);
-            acc = acc + aij * u(j);
+            const double uj = u(j);
+            acc0 = acc0 + aij(i, j) * uj;
+            acc1 = acc1 + aij(i + 1, j) * uj;
+            acc2 = acc2 + aij(i + 2, j) * uj;
+            acc3 = acc3 + aij(i + 3, j) * uj;
           }
+          pq(i) = acc0 / h;
+          pq(i + 1) = acc1 / h;
+          pq(i + 2) = acc2 / h;
+          pq(i + 3) = acc3 / h;
+        }
+        for (; i <= n; ++i) {
+          double acc = 0.0;
+          for (int j = k + 1; j <= n; ++j) acc = acc + aij(i, j) * u(j);
           pq(i) = acc / h;
         }
         double pu = 0.0;
@@ -346,7 +360,22 @@ void nshoud(double* a, int nm, int n, int nev, int nvec, double eps, int order,
   for (int k = n - 2; k >= 1; --k) {
     const double h = A(k, k);
     if (h == 0.0) continue;
-    for (int q = 1; q <= nvec; ++q) {
+    // Vectors in fours, their sums side by side (each in its own order).
+    int q = 1;
+    for (; q + 3 <= nvec; q += 4) {
+      double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+      for (int j = k + 1; j <= n; ++j) {
+        const double akj = A(k, j);
+        s0 = s0 + akj * V(j, q);
+        s1 = s1 + akj * V(j, q + 1);
+        s2 = s2 + akj * V(j, q + 2);
+        s3 = s3 + akj * V(j, q + 3);
+      }
+      const double t[4] = {-s0 / h, -s1 / h, -s2 / h, -s3 / h};
+      for (int c = 0; c < 4; ++c)
+        for (int j = k + 1; j <= n; ++j) V(j, q + c) = V(j, q + c) + t[c] * A(k, j);
+    }
+    for (; q <= nvec; ++q) {
       double sum = 0.0;
       for (int j = k + 1; j <= n; ++j) sum = sum + A(k, j) * V(j, q);
       const double t = -sum / h;

@@ -324,12 +324,15 @@ TEST(NshoudTest, FewerVectorsThanValues) {
   const Mat full = random_symmetric(n, 99);
   const Result all = solve(full, n, n, n, -1);
   ASSERT_EQ(all.ierr, 0);
-  for (int nvec : {0, 1, 4}) {
+  for (int nvec : {0, 1, 3, 4, 5, 8}) {
     SCOPED_TRACE(nvec);
     const Result r = solve(full, n, n, nvec, -1);
     ASSERT_EQ(r.ierr, 0);
     for (int k = 0; k < n; ++k) EXPECT_EQ(r.eig[k], all.eig[k]);
     check_vectors(full, n, n, nvec, r, max_abs(all.eig), 1e-12);
+    // Vector j depends on the vectors before it only: the same bits however
+    // many follow (the back-transformation takes the vectors by fours).
+    for (int i = 0; i < n * nvec; ++i) ASSERT_EQ(std::memcmp(&r.vec[i], &all.vec[i], sizeof(double)), 0) << i;
     if (nvec == 0) {
       for (int i = 0; i < n; ++i) EXPECT_EQ(r.vec[i], 555.0);
     }
