@@ -47,8 +47,7 @@ void each_channel(const ThreadPolicy& threads, int nlj, int ndim, ChannelWork&& 
   const double work = 2.0 * nlj * 20.0 * ndim * ndim * ndim;
   const int units = 2 * nlj;
   WorkUnits held(static_cast<std::size_t>(units));
-#pragma omp parallel num_threads(threads.team(kWidestTeam, work))
-  {
+  on_team(threads.team(kWidestTeam, work), [&] {
     std::optional<EigenWork> ws;
 #pragma omp for schedule(dynamic, 1)
     for (int u = 0; u < units; ++u) {
@@ -57,7 +56,7 @@ void each_channel(const ThreadPolicy& threads, int nlj, int ndim, ChannelWork&& 
         channel_work(u / nlj + 1, u % nlj + 1, *ws);
       });
     }
-  }
+  });
   held.finish(nullptr);
 }
 

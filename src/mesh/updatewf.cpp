@@ -116,8 +116,7 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
   // report in level order and end at its first failed level).
   const int units = 2 * groups;
   WorkUnits held(static_cast<std::size_t>(units));
-#pragma omp parallel num_threads(team)
-  {
+  on_team(team, [&] {
     std::vector<double> xx;
     std::vector<LevelTarget> levels;
     ShootingWork work;
@@ -141,7 +140,7 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
         }
       });
     }
-  }
+  });
   held.finish(&warnings);
 
   // Linear mixing of energies and wave functions.

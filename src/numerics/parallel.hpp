@@ -43,9 +43,28 @@ class WorkUnits {
 template <typename Body>
 void parallel_for(int n, int threads, Body&& body) {
   WorkUnits units(static_cast<std::size_t>(n > 0 ? n : 0));
+  if (threads <= 1) {
+    // Without a region: even a team of one passes the runtime's barrier,
+    // which costs a system call.
+    for (int i = 0; i < n; ++i) units.run(static_cast<std::size_t>(i), [&](Warnings&) { body(i); });
+  } else {
 #pragma omp parallel for num_threads(threads) schedule(static)
-  for (int i = 0; i < n; ++i) units.run(static_cast<std::size_t>(i), [&](Warnings&) { body(i); });
+    for (int i = 0; i < n; ++i) units.run(static_cast<std::size_t>(i), [&](Warnings&) { body(i); });
+  }
   units.finish(nullptr);
+}
+
+// region() on a team of `threads` threads (each thread calls it; work
+// sharing inside binds to the team), or once on the calling thread, with no
+// region opened, for a team of one.
+template <typename Region>
+void on_team(int threads, Region&& region) {
+  if (threads <= 1) {
+    region();
+    return;
+  }
+#pragma omp parallel num_threads(threads)
+  region();
 }
 
 }  // namespace shf
