@@ -4,7 +4,6 @@
 #include "numerics/lanes.hpp"
 #include "numerics/parallel.hpp"
 
-#include <memory>
 #include <vector>
 
 namespace shf {
@@ -105,13 +104,10 @@ __attribute__((always_inline)) inline void local_densities_of(const ChannelTable
   using V = typename Sums<N>::V;
   const RadialTable* t[N];
   for (int q = 0; q < N; ++q) t[q] = &pts[q]->tab;
-  // Eight tables of ndim vectors, on a boundary of the vector's size.
-  std::vector<double> buffer(N * (8 * static_cast<std::size_t>(t[0]->ndim) + 1));
-  void* start = buffer.data();
-  std::size_t space = buffer.size() * sizeof(double);
-  V* work = static_cast<V*>(std::align(sizeof(V), sizeof(V), start, space));
-  const Sums<N> p = all_sums<N>(ch, t, rhomat_p, work);
-  const Sums<N> n = all_sums<N>(ch, t, rhomat_n, work);
+  // Eight tables of ndim vectors.
+  LaneVector<V> work(8 * static_cast<std::size_t>(t[0]->ndim));
+  const Sums<N> p = all_sums<N>(ch, t, rhomat_p, work.data());
+  const Sums<N> n = all_sums<N>(ch, t, rhomat_n, work.data());
   for (int lane = 0; lane < N; ++lane) {
     LocalDensities& d = *out[lane];
     set_value(d.rho, p.rho[lane], n.rho[lane]);

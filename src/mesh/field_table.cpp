@@ -135,18 +135,6 @@ bool FieldTable::first_entry(int ii, double x1, double x2, int nstep, std::size_
   return true;
 }
 
-namespace {
-
-// dydr = (y', alpha y + beta y') with alpha = (c0 - e) / c1, beta = c2.
-template <class T, class C>
-inline void derivs_from(const C& c0, double c1, double c2, const T& e, const T* v, T* d) {
-  const T alpha = (c0 - e) / c1;
-  d[0] = v[1];
-  d[1] = alpha * v[0] + c2 * v[1];
-}
-
-}  // namespace
-
 bool FieldTable::integrate(const RkContext& ctx, double x1, double x2, int nstep, const double vstart[2], double* xx,
                            double* y) const {
   std::size_t at;
@@ -158,34 +146,11 @@ bool FieldTable::integrate(const RkContext& ctx, double x1, double x2, int nstep
   auto derivs_at = [&](double r, const double* v, double* d) {
     if (seq_[at].r != r) return false;
     const double* fb = &f_beta_[2 * at];
-    derivs_from(rest[at], fb[0], fb[1], e, v, d);
+    derivs_from_coefficients(rest[at], fb[0], fb[1], e, v, d);
     ++at;
     return true;
   };
   return rkdumb_steps(derivs_at, x1, x2, nstep, vstart, xx, y, ctx.warnings);
-}
-
-static_assert(kLanes == 2, "the coefficients below fill two lanes");
-
-bool FieldTable::integrate_lanes(int ii, const int ich[kLanes], const Lanes& e, double x1, double x2, int nstep,
-                                 const Lanes vstart[2], double* xx, Lanes* y, Warnings* warnings) const {
-  std::size_t at;
-  if (!first_entry(ii, x1, x2, nstep, at)) return false;
-  const double* rest[kLanes];
-  for (int k = 0; k < kLanes; ++k) {
-    if (ich[k] < 1 || ich[k] > w_.ch.nlj) return false;
-    rest[k] = &rest_[(static_cast<std::size_t>(ich[k]) - 1) * seq_.size()];
-  }
-  auto derivs_at = [&](double r, const Lanes* v, Lanes* d) {
-    if (seq_[at].r != r) return false;
-    // f and beta are the same in every lane.
-    const double* fb = &f_beta_[2 * at];
-    const Lanes c0 = {rest[0][at], rest[1][at]};
-    derivs_from(c0, fb[0], fb[1], e, v, d);
-    ++at;
-    return true;
-  };
-  return rkdumb_steps(derivs_at, x1, x2, nstep, vstart, xx, y, warnings);
 }
 
 }  // namespace shf

@@ -50,11 +50,13 @@ class FieldTable final : public FieldSource {
   bool integrate(const RkContext& ctx, double x1, double x2, int nstep, const double vstart[2], double* xx,
                  double* y) const override;
 
-  // The same integration for the energies in the lanes of e, lane k in
+  // The same integration for the energies in the W lanes of e (V: Lanes,
+  // or Lanes4 inside code compiled for 256-bit registers), lane k in
   // channel ich[k]; y holds (nstep+1) x 3 lane vectors in the layout of
   // rkdumb's y. The warnings are those of one integration.
-  bool integrate_lanes(int ii, const int ich[kLanes], const Lanes& e, double x1, double x2, int nstep,
-                       const Lanes vstart[2], double* xx, Lanes* y, Warnings* warnings) const;
+  template <class V, int W>
+  bool integrate_lanes(int ii, const int* ich, const V& e, double x1, double x2, int nstep, const V vstart[2],
+                       double* xx, V* y, Warnings* warnings) const;
 
  private:
   struct Entry {
@@ -81,5 +83,36 @@ class FieldTable final : public FieldSource {
   std::unique_ptr<double[]> rest_, f_beta_;
   std::vector<double> kappa_;  // channel_kappa of channel ich at [ich-1]
 };
+
+// dydr = (y', alpha y + beta y') with alpha = (c0 - e) / c1, beta = c2.
+template <class T, class C>
+inline void derivs_from_coefficients(const C& c0, double c1, double c2, const T& e, const T* v, T* d) {
+  const T alpha = (c0 - e) / c1;
+  d[0] = v[1];
+  d[1] = alpha * v[0] + c2 * v[1];
+}
+
+template <class V, int W>
+bool FieldTable::integrate_lanes(int ii, const int* ich, const V& e, double x1, double x2, int nstep,
+                                 const V vstart[2], double* xx, V* y, Warnings* warnings) const {
+  std::size_t at;
+  if (!first_entry(ii, x1, x2, nstep, at)) return false;
+  const double* rest[W];
+  for (int k = 0; k < W; ++k) {
+    if (ich[k] < 1 || ich[k] > w_.ch.nlj) return false;
+    rest[k] = &rest_[(static_cast<std::size_t>(ich[k]) - 1) * seq_.size()];
+  }
+  auto derivs_at = [&](double r, const V* v, V* d) {
+    if (seq_[at].r != r) return false;
+    // f and beta are the same in every lane.
+    const double* fb = &f_beta_[2 * at];
+    V c0;
+    for (int k = 0; k < W; ++k) c0[k] = rest[k][at];
+    derivs_from_coefficients(c0, fb[0], fb[1], e, v, d);
+    ++at;
+    return true;
+  };
+  return rkdumb_steps(derivs_at, x1, x2, nstep, vstart, xx, y, warnings);
+}
 
 }  // namespace shf

@@ -9,7 +9,13 @@ namespace shf {
 
 namespace {
 
-static_assert(kLanes == 2, "the values below fill two lanes");
+// Every lane of a Width-wide vector set to v.
+template <class V, int Width>
+V splat(double v) {
+  V x;
+  for (int k = 0; k < Width; ++k) x[k] = v;
+  return x;
+}
 
 // A lane's level and where its search stands.
 struct Lane {
@@ -25,9 +31,9 @@ struct Report {
   std::exception_ptr error;
 };
 
-}  // namespace
-
-bool newton_in_lanes(const RkLevel& lv, const FieldTable& table, const std::vector<LevelTarget>& levels, double rs,
+// The searches with Width levels in the lanes of V.
+template <class V, int Width>
+bool newton_lanes_of(const RkLevel& lv, const FieldTable& table, const std::vector<LevelTarget>& levels, double rs,
                      double rmax, double rm, int n_inner, int n_outer, double tol, double* xx) {
   if (levels.empty()) return true;
   if (lv.ii != 1 && lv.ii != 2) return false;  // newton() reports it
@@ -37,12 +43,12 @@ bool newton_in_lanes(const RkLevel& lv, const FieldTable& table, const std::vect
   ShootingWork own;
   ShootingWork& work = lv.work != nullptr ? *lv.work : own;
   std::vector<double> x_in(ni), x_out(no);
-  std::vector<Lanes> y_in(static_cast<std::size_t>(ni) * 3), y_out(static_cast<std::size_t>(no) * 3), u(n);
+  LaneVector<V> y_in(static_cast<std::size_t>(ni) * 3), y_out(static_cast<std::size_t>(no) * 3), u(n);
   const int npt = lv.c.npt > 0 ? lv.c.npt : 0;
   const double* wg = lv.c.wg;
 
   std::vector<Report> reports(levels.size());
-  Lane lanes[kLanes];
+  Lane lanes[Width];
   std::size_t next = 0;   // the next level to enter a free lane
   bool failed = false;    // a search failed: no further level enters
   double f_match = 0.0;   // hbar^2/2m* at the matching point
@@ -65,20 +71,20 @@ bool newton_in_lanes(const RkLevel& lv, const FieldTable& table, const std::vect
   while (busy()) {
     // fofe() at each lane's energy.
     // A free lane repeats the first level's channel at -1 MeV, unread.
-    double e_of[kLanes];
-    int ich[kLanes];
-    for (int k = 0; k < kLanes; ++k) {
+    V e;
+    int ich[Width];
+    for (int k = 0; k < Width; ++k) {
       const bool used = lanes[k].level >= 0;
-      e_of[k] = used ? lanes[k].e : -1.0;
+      e[k] = used ? lanes[k].e : -1.0;
       ich[k] = levels[used ? static_cast<std::size_t>(lanes[k].level) : 0].ich;
     }
-    const Lanes e = {e_of[0], e_of[1]};
     Warnings integration;
-    const Lanes start_in[2] = {Lanes{rs, rs}, Lanes{1.0, 1.0}};
-    const Lanes start_out[2] = {Lanes{0.0, 0.0}, Lanes{-1.0e-10, -1.0e-10}};
-    if (!table.integrate_lanes(lv.ii, ich, e, rs, rm, n_inner, start_in, x_in.data(), y_in.data(), &integration) ||
-        !table.integrate_lanes(lv.ii, ich, e, rmax, rm, n_outer, start_out, x_out.data(), y_out.data(),
-                               &integration))
+    const V start_in[2] = {splat<V, Width>(rs), splat<V, Width>(1.0)};
+    const V start_out[2] = {splat<V, Width>(0.0), splat<V, Width>(-1.0e-10)};
+    if (!table.integrate_lanes<V, Width>(lv.ii, ich, e, rs, rm, n_inner, start_in, x_in.data(), y_in.data(),
+                                     &integration) ||
+        !table.integrate_lanes<V, Width>(lv.ii, ich, e, rmax, rm, n_outer, start_out, x_out.data(), y_out.data(),
+                                     &integration))
       return false;
 
     if (first) {
@@ -91,20 +97,20 @@ bool newton_in_lanes(const RkLevel& lv, const FieldTable& table, const std::vect
     }
 
     // Matching function from the unscaled pieces.
-    const Lanes F = y_out[(no - 1) + no] / y_out[no - 1] - y_in[(ni - 1) + ni] / y_in[ni - 1];
+    const V F = y_out[(no - 1) + no] / y_out[no - 1] - y_in[(ni - 1) + ni] / y_in[ni - 1];
     // u of the joined pieces, the outer one scaled to be continuous at r_m.
     for (int k = 0; k < ni; ++k) u[k] = y_in[k];
     for (int k = 1; k <= n_outer; ++k) u[n_inner + k] = y_out[n_outer - k] * y_in[ni - 1] / y_out[no - 1];
     // N = sum_i wg(i) u(xg(i))^2 with u interpolated at the nodes.
-    Lanes norm = {0.0, 0.0};
+    V norm = splat<V, Width>(0.0);
     for (int i = 0; i < npt; ++i) {
       const int i1 = work.window_start[i];
       const double* L = &work.window_weights[3 * static_cast<std::size_t>(i)];
-      const Lanes ui = L[0] * u[i1 - 1] + L[1] * u[i1] + L[2] * u[i1 + 1];
+      const V ui = L[0] * u[i1 - 1] + L[1] * u[i1] + L[2] * u[i1 + 1];
       norm = norm + (ui * ui) * wg[i];
     }
 
-    for (int k = 0; k < kLanes; ++k) {
+    for (int k = 0; k < Width; ++k) {
       Lane& l = lanes[k];
       if (l.level < 0) continue;
       const LevelTarget& target = levels[static_cast<std::size_t>(l.level)];
@@ -114,8 +120,8 @@ bool newton_in_lanes(const RkLevel& lv, const FieldTable& table, const std::vect
       if (l.last) {
         // The wave function at the final energy: the joined pieces, scaled.
         for (int c = 0; c < 3; ++c) {
-          const Lanes* yi = y_in.data() + static_cast<std::size_t>(c) * ni;
-          const Lanes* yo = y_out.data() + static_cast<std::size_t>(c) * no;
+          const V* yi = y_in.data() + static_cast<std::size_t>(c) * ni;
+          const V* yo = y_out.data() + static_cast<std::size_t>(c) * no;
           double* yc = target.y + static_cast<std::size_t>(c) * n;
           for (int j = 0; j < ni; ++j) yc[j] = yi[j][k];
           for (int j = 1; j <= n_outer; ++j) yc[n_inner + j] = yo[n_outer - j][k] * yi[ni - 1][k] / yo[no - 1][k];
@@ -153,6 +159,25 @@ bool newton_in_lanes(const RkLevel& lv, const FieldTable& table, const std::vect
     if (report.error) std::rethrow_exception(report.error);
   }
   return true;
+}
+
+// Four levels at a time: compiled for 256-bit registers with everything
+// inlined; called only where the processor has them.
+__attribute__((target("avx2"), flatten)) bool newton_in_fours(const RkLevel& lv, const FieldTable& table,
+                                                             const std::vector<LevelTarget>& levels, double rs,
+                                                             double rmax, double rm, int n_inner, int n_outer,
+                                                             double tol, double* xx) {
+  return newton_lanes_of<Lanes4, 4>(lv, table, levels, rs, rmax, rm, n_inner, n_outer, tol, xx);
+}
+
+}  // namespace
+
+bool newton_in_lanes(const RkLevel& lv, const FieldTable& table, const std::vector<LevelTarget>& levels, double rs,
+                     double rmax, double rm, int n_inner, int n_outer, double tol, double* xx, int width) {
+  if (width == 0) width = widest_lanes();
+  if (width >= 4 && levels.size() > 2)
+    return newton_in_fours(lv, table, levels, rs, rmax, rm, n_inner, n_outer, tol, xx);
+  return newton_lanes_of<Lanes, kLanes>(lv, table, levels, rs, rmax, rm, n_inner, n_outer, tol, xx);
 }
 
 }  // namespace shf

@@ -9,6 +9,10 @@
 // compiler's note on the calling convention of vectors is not wanted.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+#include <cstddef>
+#include <new>
+#include <vector>
+
 namespace shf {
 
 inline constexpr int kLanes = 2;
@@ -22,5 +26,21 @@ using Lanes4 = double __attribute__((vector_size(4 * sizeof(double))));
 // those instructions alone (a function attribute, never the whole build)
 // and choose it at run time.
 inline int widest_lanes() { return __builtin_cpu_supports("avx2") ? 4 : 2; }
+
+// Storage of lane vectors on a boundary of their own size (the standard
+// allocator does not promise more than 16 bytes for a template argument
+// whose alignment comes from an attribute).
+template <class V>
+struct LaneAllocator {
+  using value_type = V;
+  LaneAllocator() = default;
+  template <class U>
+  LaneAllocator(const LaneAllocator<U>&) {}
+  V* allocate(std::size_t n) { return static_cast<V*>(::operator new(n * sizeof(V), std::align_val_t(sizeof(V)))); }
+  void deallocate(V* p, std::size_t) { ::operator delete(p, std::align_val_t(sizeof(V))); }
+  friend bool operator==(const LaneAllocator&, const LaneAllocator&) { return true; }
+};
+template <class V>
+using LaneVector = std::vector<V, LaneAllocator<V>>;
 
 }  // namespace shf

@@ -13,6 +13,7 @@
 #include "mesh/densities_rk.hpp"
 #include "mesh/field_table.hpp"
 #include "mesh/shooting_lanes.hpp"
+#include "numerics/lanes.hpp"
 #include "numerics/gauss.hpp"
 
 namespace shf {
@@ -74,9 +75,9 @@ class LaneSearches : public ::testing::Test {
   }
 
   // Searches levels (channel, starting energy) of isospin ii one after
-  // another (lanes false) or side by side.
+  // another (width 0) or side by side in lanes of that width.
   static Outcome search(int ii, const std::vector<std::pair<int, double>>& levels, const Geometry& g, double tol,
-                        bool lanes) {
+                        int width) {
     const MeshWaves w = waves();
     const CoulombSource c = source();
     const FieldTable table(w, c, ii, g.rs, g.rmax, g.rm, g.n_inner, g.n_outer);
@@ -88,11 +89,12 @@ class LaneSearches : public ::testing::Test {
     ShootingWork work;
     RkLevel lv{w, c, ii, levels.front().first, &table, &out.warnings, &work};
     try {
-      if (lanes) {
+      if (width > 0) {
         std::vector<LevelTarget> targets;
         for (std::size_t k = 0; k < levels.size(); ++k)
           targets.push_back(LevelTarget{levels[k].first, levels[k].second, &out.e[k], out.y[k].data()});
-        EXPECT_TRUE(newton_in_lanes(lv, table, targets, g.rs, g.rmax, g.rm, g.n_inner, g.n_outer, tol, out.xx.data()));
+        EXPECT_TRUE(
+            newton_in_lanes(lv, table, targets, g.rs, g.rmax, g.rm, g.n_inner, g.n_outer, tol, out.xx.data(), width));
       } else {
         for (std::size_t k = 0; k < levels.size(); ++k) {
           lv.ich = levels[k].first;
@@ -180,11 +182,14 @@ TEST_F(LaneSearches, EqualTheSearchesOneAtATime) {
     Geometry g;
     double tol = 1e-8;
     cs.edit(levels, g, tol);
-    const Outcome one = search(cs.ii, levels, g, tol, false);
-    const Outcome lanes = search(cs.ii, levels, g, tol, true);
+    const Outcome one = search(cs.ii, levels, g, tol, 0);
     EXPECT_EQ(one.failure, cs.failure) << one.what;
     EXPECT_EQ(!one.warnings.empty(), cs.warns);
-    expect_same(one, lanes, completed_levels(levels, one));
+    // Every lane width the processor offers.
+    for (int width = 2; width <= widest_lanes(); width *= 2) {
+      SCOPED_TRACE(width);
+      expect_same(one, search(cs.ii, levels, g, tol, width), completed_levels(levels, one));
+    }
   }
 }
 
