@@ -1,5 +1,7 @@
 #include "basis/coulomb.hpp"
 
+#include "numerics/lanes.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -13,16 +15,55 @@ void coulomb_numerators(int npt, const double* xg, const double* rho, double* nu
   for (int i = 0; i < npt; ++i) numer[i] = xg[i] * xg[i] * (2.0 * pi) * rho[i] * 2.0;
 }
 
-void coulomb_from_numerators(const Model& model, int npt, const double* xg, const double* wg, const double* numer,
-                             double r, double rhop_r, double& vc, double& vdir, double& vex) {
-  // g_i = 4 pi x_i^2 rho_i / max(r, x_i), summed in node order as gaussmain sums
-  double integral = 0.0;
-  if (npt > 0) {
-    double sum = 0.0;
-    for (int i = 0; i < npt; ++i) sum = sum + (numer[i] / std::max(xg[i], r)) * wg[i];
-    integral = sum;
-  }
+namespace {
 
+// g_i = 4 pi x_i^2 rho_i / max(r, x_i), summed in node order as gaussmain
+// sums them, for the radii in the W lanes of V.
+template <class V, int W>
+V integrals_of(int npt, const double* xg, const double* wg, const double* numer, const V& r) {
+  V sum{};
+  for (int i = 0; i < npt; ++i) {
+    V larger;
+    for (int k = 0; k < W; ++k) larger[k] = std::max(xg[i], r[k]);
+    sum = sum + (numer[i] / larger) * wg[i];
+  }
+  return sum;
+}
+
+// Four radii: compiled for 256-bit registers with everything inlined;
+// called only where the processor has them.
+__attribute__((target("avx2"), flatten)) void integrals_of_four(int npt, const double* xg, const double* wg,
+                                                               const double* numer, const double* r,
+                                                               double* integral) {
+  Lanes4 rv;
+  for (int k = 0; k < 4; ++k) rv[k] = r[k];
+  const Lanes4 s = integrals_of<Lanes4, 4>(npt, xg, wg, numer, rv);
+  for (int k = 0; k < 4; ++k) integral[k] = s[k];
+}
+
+}  // namespace
+
+double coulomb_integral(int npt, const double* xg, const double* wg, const double* numer, double r) {
+  double sum = 0.0;
+  for (int i = 0; i < npt; ++i) sum = sum + (numer[i] / std::max(xg[i], r)) * wg[i];
+  return sum;
+}
+
+void coulomb_integrals(int npt, const double* xg, const double* wg, const double* numer, const double* r, int count,
+                       double* integral) {
+  int k = 0;
+  if (widest_lanes() >= 4)
+    for (; k + 4 <= count; k += 4) integrals_of_four(npt, xg, wg, numer, r + k, integral + k);
+  for (; k + 2 <= count; k += 2) {
+    const Lanes s = integrals_of<Lanes, 2>(npt, xg, wg, numer, Lanes{r[k], r[k + 1]});
+    integral[k] = s[0];
+    integral[k + 1] = s[1];
+  }
+  for (; k < count; ++k) integral[k] = coulomb_integral(npt, xg, wg, numer, r[k]);
+}
+
+void coulomb_from_integral(const Model& model, double integral, double rhop_r, double& vc, double& vdir,
+                           double& vex) {
   // e^2 = hbar c / (1/alpha)
   vdir = kHbarc * integral / kInvAlpha;
 
@@ -36,6 +77,13 @@ void coulomb_from_numerators(const Model& model, int npt, const double* xg, cons
   }
 
   vc = model.exchange_on() ? vdir + vex : vdir;
+}
+
+void coulomb_from_numerators(const Model& model, int npt, const double* xg, const double* wg, const double* numer,
+                             double r, double rhop_r, double& vc, double& vdir, double& vex) {
+  // An empty rule gives 0.
+  const double integral = npt > 0 ? coulomb_integral(npt, xg, wg, numer, r) : 0.0;
+  coulomb_from_integral(model, integral, rhop_r, vc, vdir, vex);
 }
 
 void coulomb(const Model& model, int npt, const double* xg, const double* wg, const double* rho, double r,

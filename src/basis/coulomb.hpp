@@ -19,4 +19,13 @@ void coulomb_numerators(int npt, const double* xg, const double* rho, double* nu
 void coulomb_from_numerators(const Model& model, int npt, const double* xg, const double* wg, const double* numer,
                              double r, double rhop_r, double& vc, double& vdir, double& vex);
 
+// The two parts of that: the quadrature sum at r, and the potential from it.
+double coulomb_integral(int npt, const double* xg, const double* wg, const double* numer, double r);
+void coulomb_from_integral(const Model& model, double integral, double rhop_r, double& vc, double& vdir,
+                           double& vex);
+// The sums at the radii r[0 .. count-1], several side by side in vector
+// lanes (each with the bits of coulomb_integral at its radius).
+void coulomb_integrals(int npt, const double* xg, const double* wg, const double* numer, const double* r, int count,
+                       double* integral);
+
 }  // namespace shf

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
+#include "basis/coulomb.hpp"
 #include "numerics/parallel.hpp"
 
 namespace shf {
@@ -38,10 +40,10 @@ FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, std::
   for (int ich = 1; ich <= w.ch.nlj; ++ich) kappa_[ich - 1] = channel_kappa(w.ch, ich);
 }
 
-void FieldTable::set_entry(std::size_t k, const MeshDensities& d) {
+void FieldTable::set_entry(std::size_t k, const MeshDensities& d, const double* coulomb_sum) {
   Entry& e = seq_[k];
   e.r = points_->r[k];
-  mesh_fields_from(*w_.model, d, c_, ii_, e.r, e.U, e.W, e.f, e.fp);
+  mesh_fields_from(*w_.model, d, c_, ii_, e.r, e.U, e.W, e.f, e.fp, coulomb_sum);
   // The coefficients of every channel, as alphabeta forms them.
   f_beta_[2 * k] = e.f;
   f_beta_[2 * k + 1] = -(e.fp / e.f);
@@ -73,11 +75,22 @@ void FieldTable::build_pair(const MeshWaves& w, const CoulombSource& c, std::sha
   parallel_for(chunks, chunks, [&](int part) {
     const std::size_t first = size * static_cast<std::size_t>(part) / static_cast<std::size_t>(chunks);
     const std::size_t last = size * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(chunks);
-    for (std::size_t k = first; k < last; ++k) {
-      if (k > 0 && pts.r[k] == pts.r[k - 1]) continue;  // copied below
+    // The entries to evaluate, and the Coulomb sums of the protons' at their
+    // radii, several side by side.
+    std::vector<std::size_t> fresh;
+    for (std::size_t k = first; k < last; ++k)
+      if (k == 0 || pts.r[k] != pts.r[k - 1]) fresh.push_back(k);  // the others are copied below
+    std::vector<double> radii(fresh.size()), sums(fresh.size());
+    const bool sums_first = w.model->coulomb_on() && c.numer != nullptr;
+    if (sums_first) {
+      for (std::size_t j = 0; j < fresh.size(); ++j) radii[j] = pts.r[fresh[j]];
+      coulomb_integrals(c.npt, c.xg, c.wg, c.numer, radii.data(), static_cast<int>(radii.size()), sums.data());
+    }
+    for (std::size_t j = 0; j < fresh.size(); ++j) {
+      const std::size_t k = fresh[j];
       MeshDensities d;
       mesh_densities_in(w, pts.window[k], d);
-      tables[0]->set_entry(k, d);
+      tables[0]->set_entry(k, d, sums_first ? &sums[j] : nullptr);
       tables[1]->set_entry(k, d);
     }
   });

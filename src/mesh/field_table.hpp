@@ -69,7 +69,7 @@ class FieldTable final : public FieldSource {
   long find(double r) const;
   // Entry k from the densities at its radius (fields and coefficients), or
   // as a copy of entry k-1 at the same radius.
-  void set_entry(std::size_t k, const MeshDensities& d);
+  void set_entry(std::size_t k, const MeshDensities& d, const double* coulomb_sum = nullptr);
   void copy_entry(std::size_t k);
 
   const MeshWaves& w_;

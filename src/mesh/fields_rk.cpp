@@ -53,11 +53,14 @@ double u_nuclear(const Model& m, const CentralDensities& d, double rho_q, double
          cp.b1 * d.tau - cp.b2 * tau_q + cp.c1 * d.lap + cp.c2 * lap_q - cp.w * (d.divj + divj_q);
 }
 
-// Coulomb potential at r, or 0 with the Coulomb switch off.
-double coulomb_at(const Model& m, const CoulombSource& c, double r, double rho_p) {
+// Coulomb potential at r, or 0 with the Coulomb switch off (from the
+// quadrature sum at r when given).
+double coulomb_at(const Model& m, const CoulombSource& c, double r, double rho_p, const double* sum = nullptr) {
   if (!m.coulomb_on()) return 0.0;
   double vc, vdir, vex;
-  if (c.numer != nullptr)
+  if (sum != nullptr)
+    coulomb_from_integral(m, *sum, rho_p, vc, vdir, vex);
+  else if (c.numer != nullptr)
     coulomb_from_numerators(m, c.npt, c.xg, c.wg, c.numer, r, rho_p, vc, vdir, vex);
   else
     coulomb(m, c.npt, c.xg, c.wg, c.rhop_g, r, rho_p, vc, vdir, vex);
@@ -168,14 +171,14 @@ void mesh_fields_at(const MeshWaves& w, const CoulombSource& c, int ii, double r
 }
 
 void mesh_fields_from(const Model& m, const MeshDensities& d, const CoulombSource& c, int ii, double r, double& U, double& W,
-                      double& f, double& fp) {
+                      double& f, double& fp, const double* coulomb_sum) {
   enum { kRho, kTau, kJ, kDdr, kLap, kDivj };
   const CentralDensities cd{d.v[kRho][0], d.v[kRho][1], d.v[kRho][2], d.v[kTau][0],  d.v[kTau][1],  d.v[kTau][2],
                             d.v[kLap][0], d.v[kLap][1], d.v[kLap][2], d.v[kDivj][0], d.v[kDivj][1], d.v[kDivj][2]};
   if (ii != 1 && ii != 2) throw Error(ErrorKind::InvalidArgument, "Wrong ii in alphabeta.");
   const int q = ii - 1;
   if (ii == 1) {
-    const double vc = coulomb_at(m, c, r, cd.rho_p);
+    const double vc = coulomb_at(m, c, r, cd.rho_p, coulomb_sum);
     U = with_coulomb(m, vc, u_nuclear(m, cd, cd.rho_p, cd.tau_p, cd.lap_p, cd.divj_p));
   } else {
     U = u_nuclear(m, cd, cd.rho_n, cd.tau_n, cd.lap_n, cd.divj_n);

@@ -25,8 +25,9 @@ void mesh_fields_at(const MeshWaves& w, const CoulombSource& c, int ii, double r
                     double& W, double& f, double& fp);
 
 // The same four fields from the six densities at r (mesh_densities_at), with
-// the same bits as mesh_fields_at.
+// the same bits as mesh_fields_at. coulomb_sum, when given, is the Coulomb
+// quadrature sum at r (coulomb_integral with c's numerators), formed before.
 void mesh_fields_from(const Model& m, const MeshDensities& d, const CoulombSource& c, int ii, double r, double& U, double& W,
-                      double& f, double& fp);
+                      double& f, double& fp, const double* coulomb_sum = nullptr);
 
 }  // namespace shf

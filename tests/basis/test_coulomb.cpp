@@ -134,6 +134,17 @@ TEST_F(BasisCoulomb, NumeratorsFormedOnceGiveTheSameBits) {
       coulomb_from_numerators(model_, n, xg_.data(), wg_.data(), numer.data(), r, rhop, two.c, two.dir, two.ex);
       EXPECT_EQ(std::memcmp(&one, &two, sizeof one), 0) << r << " " << rhop;
     }
+  // The sums at several radii side by side: each one's own bits, for counts
+  // that fill the lanes and counts that leave some over.
+  const std::vector<double> radii = {0.0, 1e-30, 0.7, xg_[10], 4.5, 9.0, 25.0, 60.0, xg_[0], 3.3, 12.0};
+  for (int count = 1; count <= static_cast<int>(radii.size()); ++count) {
+    std::vector<double> sums(count);
+    coulomb_integrals(n, xg_.data(), wg_.data(), numer.data(), radii.data(), count, sums.data());
+    for (int k = 0; k < count; ++k) {
+      const double one = coulomb_integral(n, xg_.data(), wg_.data(), numer.data(), radii[k]);
+      EXPECT_EQ(std::memcmp(&one, &sums[k], sizeof one), 0) << count << " radii, radius " << radii[k];
+    }
+  }
 }
 
 }  // namespace
