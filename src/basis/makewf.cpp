@@ -112,8 +112,9 @@ void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, co
     t.Rpp.resize(size);
   }
   const int functions = static_cast<int>(ls.size()) * ndim;
-  // A radial function costs about 10 terms per node of it at each point.
-  parallel_for(functions, threads.team(kWidestTeam, 10.0 * nr * ndim * functions), [&](int f) {
+  // A radial function costs about 5 terms per node of it at each point (four
+  // points side by side where the processor has the lanes).
+  parallel_for(functions, threads.team(kWidestTeam, 5.0 * nr * ndim * functions), [&](int f) {
     const int n = f % ndim;
     PerL& t = per_l[static_cast<std::size_t>(f / ndim)];
     std::vector<RadialValues> values(static_cast<std::size_t>(nr));
@@ -130,7 +131,8 @@ void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, co
   // The wave functions of each level of each channel.
   const bool fours = widest_lanes() >= 4;
   const int levels = ch.nlj * ndim;
-  parallel_for(levels, threads.team(kWidestTeam, 12.0 * nr * ndim * levels), [&](int u) {
+  // About 3 terms per basis state at each point (four points side by side).
+  parallel_for(levels, threads.team(kWidestTeam, 3.0 * nr * ndim * levels), [&](int u) {
     const int c = u / ndim + 1, i = u % ndim + 1;
     const PerL& t = per_l[static_cast<std::size_t>(std::find(ls.begin(), ls.end(), ch.l(c)) - ls.begin())];
     // Points side by side in vector lanes, the last ones one at a time.

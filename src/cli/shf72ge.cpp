@@ -1,5 +1,9 @@
 #include "cli/shf72ge.hpp"
 
+#include <omp.h>
+
+#include <algorithm>
+
 #include <cstdio>
 #include <new>
 #include <string>
@@ -42,8 +46,16 @@ class ProgramOutput final : public Observer {
     write_log(log_, iteration, e.ehf, e.er);
   }
   void warning(const MessageLine& line) override { streams_.line(fmt::message_text(line)); }
+  int starting_team(int wanted) override {
+    if (!threads_started_) {
+      threads_started_ = true;
+      if (const std::string message = start_threads(); !message.empty()) streams_.line(" " + message);
+    }
+    return std::min(wanted, omp_get_max_threads());
+  }
 
  private:
+  bool threads_started_ = false;
   const RunSettings& rs_;
   Streams& streams_;
   OutputFile& result_;
@@ -67,7 +79,6 @@ Settings engine_settings(const RunSettings& rs) {
 int run(const RunSettings& rs, Streams& streams) {
   const SkyrmeForce* force = find_skyrme_force(rs.force);
   if (force == nullptr) throw Stop{{" Wrong input in subr_skyrme_params."}, kExitUsage};
-  if (const std::string message = start_threads(); !message.empty()) streams.line(" " + message);
   const Settings settings = engine_settings(rs);
   prefault_heap(expected_heap_bytes(settings));
   const Model header_model = make_model(force->p, settings.coulomb, 72);

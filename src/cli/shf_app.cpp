@@ -1,5 +1,7 @@
 #include "cli/shf_app.hpp"
 
+#include <omp.h>
+
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -272,8 +274,16 @@ class RunOutput final : public Observer {
     bar_.step(iteration, e.total());
   }
   void warning(const MessageLine& line) override { warn(bar_, plain_text({line})); }
+  int starting_team(int wanted) override {
+    if (!threads_started_) {
+      threads_started_ = true;
+      if (const std::string message = start_threads(); !message.empty()) warn(bar_, message);
+    }
+    return std::min(wanted, omp_get_max_threads());
+  }
 
  private:
+  bool threads_started_ = false;
   const Settings& s_;
   bool mesh_started_ = false;
   OutputFile& result_;
@@ -322,7 +332,6 @@ int run_command(const RunOptions& o) {
   const std::string log_name = (dir / (stem + ".log")).string();
 
   ProgressBar bar;
-  if (const std::string message = start_threads(); !message.empty()) warn(bar, message);
   prefault_heap(expected_heap_bytes(s));
 
   // Every file is created before the calculation starts.

@@ -402,9 +402,14 @@ void fill_result_tables(Calculation& c) {
 Result run(const Settings& settings, Observer* observer) {
   try {
     Calculation c = prepare(settings);
+    // The observer decides on the threads of the run's teams; the returned
+    // model does not keep it.
+    if (observer != nullptr)
+      c.result.model.threads.start_team = [observer](int wanted) { return observer->starting_team(wanted); };
     run_basis_stage(c, observer);
     if (settings.mesh_iterations >= 1) run_mesh_stage(c, observer);
     fill_result_tables(c);
+    c.result.model.threads.start_team = nullptr;
     return std::move(c.result);
   } catch (const AllocationFailure& e) {
     throw allocation_error(e.bytes);

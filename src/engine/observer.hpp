@@ -16,6 +16,10 @@ class Observer {
   }
   // A warning; the run goes on.
   virtual void warning(const MessageLine& line) { (void)line; }
+  // Before each region that would run on `wanted` (> 1) threads: how many
+  // it may use (at least 1). A front end that starts the runtime's threads
+  // itself does so at the first call.
+  virtual int starting_team(int wanted) { return wanted; }
 };
 
 }  // namespace shf

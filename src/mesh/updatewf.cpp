@@ -66,10 +66,6 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
     return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(ndim) * ((ich - 1) + ch.nlj * (ii - 1));
   };
 
-  // Every region here is long enough to pay for a team.
-  constexpr double kLong = 1.0e300;
-  const int team = model.threads.team(kWidestTeam, kLong);
-
   // The bound levels of each isospin in (channel, level) order, searched in
   // groups of consecutive levels, each group's searches side by side in
   // vector lanes; unbound levels are carried unchanged. One group per
@@ -94,6 +90,12 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
           bound[ii - 1].push_back(LevelTarget{ich, e0, &esp_new[slot(i, ich, ii)], y});
         }
       }
+  // A team pays only for long searches: measured, the standard run, ndim 30
+  // and 208Pb (some 20 to 50 bound levels on 201 points) all take longer on
+  // two threads than on one here, the waking of the second costing more than
+  // it takes over. About 20 terms per level and integration step.
+  const double work = 20.0 * static_cast<double>(bound_count) * nr;
+  const int team = model.threads.team(kWidestTeam, work);
   const int groups = team;
   // Levels [first, last) of group g of an isospin with n bound levels.
   const auto group_range = [&](std::size_t n, int g, std::size_t& first, std::size_t& last) {

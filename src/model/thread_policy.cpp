@@ -15,12 +15,16 @@ int limit(int max_threads) {
 
 int ThreadPolicy::team(int wanted, double work) const {
   if (work < min_work) return 1;
-  return std::max(1, std::min(wanted, limit(max_threads)));
+  int n = std::max(1, std::min(wanted, limit(max_threads)));
+  if (n > 1 && start_team) n = std::max(1, std::min(n, start_team(n)));
+  return n;
 }
 
 int ThreadPolicy::inner_team(int wanted, int outer, double work) const {
   if (work < min_work) return 1;
-  return std::max(1, std::min(wanted, limit(max_threads) / std::max(1, outer)));
+  int n = std::max(1, std::min(wanted, limit(max_threads) / std::max(1, outer)));
+  if (n > 1 && start_team) n = std::max(1, std::min(n, start_team(n)));
+  return n;
 }
 
 }  // namespace shf

@@ -2,6 +2,8 @@
 // Team sizes of the parallel regions of a calculation. Every thread writes
 // only its own results, so the numbers never depend on the team sizes.
 
+#include <functional>
+
 namespace shf {
 
 // Widest team a region asks for (8 over quadrature nodes, 2 x 7 channels).
@@ -20,6 +22,11 @@ struct ThreadPolicy {
   // are too short), 1e6 slows 208Pb at its defaults (eigensolver and
   // kinetic matrix, 5.8e5 to 9e5, left on one thread); 5.5e5 gains in both.
   double min_work = 5.5e5;
+  // Asked, with the team's size, before every region that would run on more
+  // than one thread; returns how many it may use (at least 1). A front end
+  // that starts the runtime's threads itself does so at the first call, so
+  // a run that never needs a team never starts one. Empty: no limit.
+  std::function<int(int)> start_team;
 
   // Threads for a flat region of at most `wanted` threads doing `work` terms.
   int team(int wanted, double work) const;

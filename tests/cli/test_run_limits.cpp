@@ -113,7 +113,8 @@ TEST(MemoryLimit, EveryLimitEndsWithAStatusAndAMessage) {
 // thread, says so, and writes the same files as an unlimited run.
 TEST(MemoryLimit, ThreadsThatCannotBeCreatedLeaveTheRunOnOneThread) {
   if (SHF_SANITIZED) GTEST_SKIP() << "the sanitizers reserve terabytes of address space";
-  const Args args = {"SLy4", "1", "1", "8", "1.8", "3", "2"};
+  // ndim 20: regions long enough for a team (the threads start at the first).
+  const Args args = {"SLy4", "1", "1", "20", "1.8", "3", "2"};
   ChildSetup setup;
   // A thread's default stack is as large as the stack limit: 256 MiB of
   // stack cannot be mapped under 128 MiB of address space.
@@ -124,7 +125,7 @@ TEST(MemoryLimit, ThreadsThatCannotBeCreatedLeaveTheRunOnOneThread) {
   EXPECT_EQ(limited.status, 0) << limited.out << limited.err;
   EXPECT_TRUE(contains_line_starting(limited.out, " Cannot start 2 threads (")) << limited.out;
   EXPECT_NE(limited.out.find("the run goes on with one thread."), std::string::npos) << limited.out;
-  const std::string name = "structure__72Ge_SLy4_Clmb-On__ndim08_b18_HO03_RK02";
+  const std::string name = "structure__72Ge_SLy4_Clmb-On__ndim20_b18_HO03_RK02";
   ASSERT_FALSE(free.file(name + ".txt").empty());
   EXPECT_EQ(limited.file(name + ".txt"), free.file(name + ".txt"));
   EXPECT_EQ(limited.file(name + ".log"), free.file(name + ".log"));

@@ -1,5 +1,6 @@
 // The library's entry: settings in, result out, progress to an observer.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cstring>
 #include <thread>
@@ -141,6 +142,36 @@ TEST(Engine, ResultsDoNotDependOnTheThreadCount) {
   s.min_parallel_work = 0.0;  // every region on a team
   const Result many = run(s);
   EXPECT_TRUE(same_bits(one, many));
+}
+
+// The observer is asked before each region that would run on a team, and
+// its answer limits the team.
+struct TeamLimit final : Observer {
+  int limit;
+  std::vector<int> asked;
+  explicit TeamLimit(int l) : limit(l) {}
+  int starting_team(int wanted) override {
+    asked.push_back(wanted);
+    return limit;
+  }
+};
+
+TEST(Engine, TeamsStartOnlyWhereTheObserverAllows) {
+  if (omp_get_max_threads() < 2) GTEST_SKIP() << "one processor: no region asks for a team";
+  // The standard run has no region long enough for a team.
+  TeamLimit standard(8);
+  run(Settings{}, &standard);
+  EXPECT_TRUE(standard.asked.empty());
+  // With every region on a team: asked each time, and held to one thread,
+  // the bits of a run on one thread.
+  Settings s = skms_direct();
+  s.min_parallel_work = 0.0;
+  TeamLimit held(1);
+  const Result limited = run(s, &held);
+  EXPECT_FALSE(held.asked.empty());
+  for (int wanted : held.asked) EXPECT_GT(wanted, 1);
+  s.threads = 1;
+  EXPECT_TRUE(same_bits(run(s), limited));
 }
 
 }  // namespace
