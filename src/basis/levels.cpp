@@ -142,8 +142,9 @@ void updaterho(const ThreadPolicy& threads, int nlj, int ndim, const Array3& tki
 void updaterho_from_levels(const ThreadPolicy& threads, int nlj, int ndim, const Array3& coef_p,
                            const Array3& coef_n, double eta, Array3& rhomat_p, Array3& rhomat_n) {
   if (ndim == 1) return;
-  // Terms of the sums: half a block of n_occ products each, n_occ about ndim / 3.
-  const double work = 2.0 * nlj * ndim * ndim * ndim / 6.0 * 5.0;
+  // Terms of the sums: half a block of n_occ products each (n_occ about
+  // ndim / 3), each with a division, counted as 20.
+  const double work = 2.0 * nlj * ndim * ndim * ndim / 6.0 * 20.0;
   parallel_for(2 * nlj, threads.team(kWidestTeam, work), [&](int u) {
     const int iso = u / nlj + 1, k = u % nlj + 1;
     const Array3& coef = iso == 1 ? coef_p : coef_n;
