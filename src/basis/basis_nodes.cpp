@@ -1,5 +1,6 @@
 #include "basis/basis_nodes.hpp"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -40,9 +41,12 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b, const ThreadP
     t.P.resize(size);
     for (int n = 0; n < ndim; ++n) functions.push_back(Function{n, l, &t});
   }
+  // The costliest (highest n) first.
+  std::stable_sort(functions.begin(), functions.end(), [](const Function& a, const Function& b) { return a.n > b.n; });
   const int count = static_cast<int>(functions.size());
   // A radial function costs about 10 terms per node of it at each point.
-  parallel_for(count, threads.team(kWidestTeam, 10.0 * npt * ndim * count), [&](int f) {
+  // Handed out as threads become free.
+  parallel_for_dynamic(count, threads.team(kWidestTeam, 10.0 * npt * ndim * count), [&](int f) {
     const Function& fn = functions[static_cast<std::size_t>(f)];
     const int n = fn.n;
     PerL& t = *fn.table;

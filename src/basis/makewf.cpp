@@ -114,7 +114,10 @@ void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, co
   const int functions = static_cast<int>(ls.size()) * ndim;
   // A radial function costs about 5 terms per node of it at each point (four
   // points side by side where the processor has the lanes).
-  parallel_for(functions, threads.team(kWidestTeam, 5.0 * nr * ndim * functions), [&](int f) {
+  // Handed out as threads become free, the costliest (highest n) first.
+  const int nls = static_cast<int>(ls.size());
+  parallel_for_dynamic(functions, threads.team(kWidestTeam, 5.0 * nr * ndim * functions), [&](int u) {
+    const int f = (u % nls) * ndim + (ndim - 1 - u / nls);
     const int n = f % ndim;
     PerL& t = per_l[static_cast<std::size_t>(f / ndim)];
     std::vector<RadialValues> values(static_cast<std::size_t>(nr));

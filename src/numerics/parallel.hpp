@@ -54,6 +54,20 @@ void parallel_for(int n, int threads, Body&& body) {
   units.finish(nullptr);
 }
 
+// The same with the indices handed out one at a time as threads become
+// free: for units of very different cost.
+template <typename Body>
+void parallel_for_dynamic(int n, int threads, Body&& body) {
+  if (threads <= 1) {
+    parallel_for(n, 1, body);
+    return;
+  }
+  WorkUnits units(static_cast<std::size_t>(n > 0 ? n : 0));
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+  for (int i = 0; i < n; ++i) units.run(static_cast<std::size_t>(i), [&](Warnings&) { body(i); });
+  units.finish(nullptr);
+}
+
 // region() on a team of `threads` threads (each thread calls it; work
 // sharing inside binds to the team), or once on the calling thread, with no
 // region opened, for a team of one.
