@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace shf {
@@ -29,7 +30,8 @@ inline int widest_lanes() { return __builtin_cpu_supports("avx2") ? 4 : 2; }
 
 // Storage of lane vectors on a boundary of their own size (the standard
 // allocator does not promise more than 16 bytes for a template argument
-// whose alignment comes from an attribute).
+// whose alignment comes from an attribute). Sizing does not clear the
+// vectors: their users write every element before they read it.
 template <class V>
 struct LaneAllocator {
   using value_type = V;
@@ -38,6 +40,13 @@ struct LaneAllocator {
   LaneAllocator(const LaneAllocator<U>&) {}
   V* allocate(std::size_t n) { return static_cast<V*>(::operator new(n * sizeof(V), std::align_val_t(sizeof(V)))); }
   void deallocate(V* p, std::size_t) { ::operator delete(p, std::align_val_t(sizeof(V))); }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0)
+      ::new (static_cast<void*>(p)) U;
+    else
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   friend bool operator==(const LaneAllocator&, const LaneAllocator&) { return true; }
 };
 template <class V>
