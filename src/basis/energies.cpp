@@ -1,6 +1,7 @@
 #include "basis/energies.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "basis/densities.hpp"
 #include "basis/node_functions.hpp"
@@ -21,7 +22,13 @@ void calcfree(const Model& m, const ChannelTable& ch, int ndim, double b, Array3
   const double* x = nodes ? nodes->x : xs;
   const double* w = nodes ? nodes->w : ws;
   const double hc = kHbarc;
-  for (int k = 1; k <= ch.nlj; ++k) {
+  // Channels of the same l have the same free matrix: each l is computed once
+  // (in its first channel, on a team when large) and copied to the others.
+  const std::vector<int> first = ch.firsts_of_l();
+  const int count = static_cast<int>(first.size());
+  const double work = 2.0 * kNpt * count * ndim * (ndim + 1) / 2.0 * 6.0;
+  parallel_for(count, m.threads.team(kWidestTeam, work), [&](int u) {
+    const int k = first[static_cast<std::size_t>(u)];
     const int l = ch.l(k);
     const double dl = l, dl1 = l + 1;
     NodeFunctions fresh;
@@ -48,7 +55,12 @@ void calcfree(const Model& m, const ChannelTable& ch, int ndim, double b, Array3
         tfree_n(nu + 1, mu + 1, k) = tn;
       }
     }
-  }
+  });
+  for (int k = 1; k <= ch.nlj; ++k)
+    if (const int from = ch.first_of_l(k); from != k) {
+      copy_block(tfree_p, ndim, from, k);
+      copy_block(tfree_n, ndim, from, k);
+    }
 }
 
 void hfenergy(const Model& m, const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, const Array3& rhomat_p,

@@ -123,21 +123,30 @@ void calckine(const Model& m, const ChannelTable& ch, int ndim, double b, const 
     }
   });
 
+  // A block depends on the channel's l only: each l is computed once, in
+  // its first channel, and copied to the others.
+  const std::vector<int> first = ch.firsts_of_l();
+  const int count = static_cast<int>(first.size());
   // Terms of the matrix elements: three 96-point integrands per element.
-  const double work = 3.0 * kNpt * ch.nlj * ndim * (ndim + 1);
+  const double work = 3.0 * kNpt * count * ndim * (ndim + 1);
   auto block = [&](int k, const double* f, const double* df, Array3& t) {
     NodeFunctions fresh;
     if (nodes == nullptr) fresh.fill(ch.l(k), ndim, b, x, kNpt);
     kinetic_block(ch.l(k), ndim, nodes ? nodes->channels[k - 1] : fresh, x, w, f, df, t, k);
   };
-  // One unit per isospin and channel.
-  parallel_for(2 * ch.nlj, m.threads.team(kWidestTeam, work), [&](int u) {
-    const int k = u % ch.nlj + 1;
-    if (u < ch.nlj)
+  // One unit per isospin and l.
+  parallel_for(2 * count, m.threads.team(kWidestTeam, work), [&](int u) {
+    const int k = first[static_cast<std::size_t>(u % count)];
+    if (u < count)
       block(k, fp, dfp, tkin_p);
     else
       block(k, fn, dfn, tkin_n);
   });
+  for (int k = 1; k <= ch.nlj; ++k)
+    if (const int from = ch.first_of_l(k); from != k) {
+      copy_block(tkin_p, ndim, from, k);
+      copy_block(tkin_n, ndim, from, k);
+    }
 }
 
 }  // namespace shf

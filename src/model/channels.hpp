@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shf {
 
@@ -16,6 +17,19 @@ struct ChannelTable {
 
   int l(int k) const { return llist[k - 1]; }
   int jm(int k) const { return jmult[k - 1]; }
+  // The first channel with the l of channel k (k itself for a new l).
+  int first_of_l(int k) const {
+    for (int f = 1; f < k; ++f)
+      if (l(f) == l(k)) return f;
+    return k;
+  }
+  // The channels that are the first of their l, in order.
+  std::vector<int> firsts_of_l() const {
+    std::vector<int> firsts;
+    for (int k = 1; k <= nlj; ++k)
+      if (first_of_l(k) == k) firsts.push_back(k);
+    return firsts;
+  }
 };
 
 // The first `count` channels (1 <= count <= kMaxChannels).

@@ -91,6 +91,12 @@ class FArray {
 using Array1 = FArray<1>;
 using Array2 = FArray<2>;
 using Array3 = FArray<3>;
+
+// Matrix block `to` of an (n, n, channels) array set to block `from`.
+inline void copy_block(Array3& a, int n, int from, int to) {
+  for (int c = 1; c <= n; ++c)
+    for (int r = 1; r <= n; ++r) a(r, c, to) = a(r, c, from);
+}
 using Array5 = FArray<5>;
 
 }  // namespace shf
