@@ -40,10 +40,19 @@ FieldTable::FieldTable(const MeshWaves& w, const CoulombSource& c, int ii, std::
   for (int ich = 1; ich <= w.ch.nlj; ++ich) kappa_[ich - 1] = channel_kappa(w.ch, ich);
 }
 
-void FieldTable::set_entry(std::size_t k, const MeshDensities& d, const double* coulomb_sum) {
+void FieldTable::set_entry(std::size_t k, const MeshDensities& d) {
+  MeshFields fields;
+  mesh_fields_from(*w_.model, d, c_, ii_, points_->r[k], fields.U, fields.W, fields.f, fields.fp);
+  set_entry(k, fields);
+}
+
+void FieldTable::set_entry(std::size_t k, const MeshFields& fields) {
   Entry& e = seq_[k];
   e.r = points_->r[k];
-  mesh_fields_from(*w_.model, d, c_, ii_, e.r, e.U, e.W, e.f, e.fp, coulomb_sum);
+  e.U = fields.U;
+  e.W = fields.W;
+  e.f = fields.f;
+  e.fp = fields.fp;
   // The coefficients of every channel, as alphabeta forms them.
   f_beta_[2 * k] = e.f;
   f_beta_[2 * k + 1] = -(e.fp / e.f);
@@ -90,8 +99,10 @@ void FieldTable::build_pair(const MeshWaves& w, const CoulombSource& c, std::sha
       const std::size_t k = fresh[j];
       MeshDensities d;
       mesh_densities_in(w, pts.window[k], d);
-      tables[0]->set_entry(k, d, sums_first ? &sums[j] : nullptr);
-      tables[1]->set_entry(k, d);
+      MeshFields fields[2];
+      mesh_fields_pair_from(*w.model, d, c, pts.r[k], fields, sums_first ? &sums[j] : nullptr);
+      tables[0]->set_entry(k, fields[0]);
+      tables[1]->set_entry(k, fields[1]);
     }
   });
   // A radius met just before has its fields already (in order, so a run of

@@ -69,7 +69,9 @@ class FieldTable final : public FieldSource {
   long find(double r) const;
   // Entry k from the densities at its radius (fields and coefficients), or
   // as a copy of entry k-1 at the same radius.
-  void set_entry(std::size_t k, const MeshDensities& d, const double* coulomb_sum = nullptr);
+  void set_entry(std::size_t k, const MeshDensities& d);
+  // Entry k from its fields, evaluated before.
+  void set_entry(std::size_t k, const MeshFields& fields);
   void copy_entry(std::size_t k);
 
   const MeshWaves& w_;

@@ -35,22 +35,38 @@ void central_densities(const MeshWaves& w, double r, CentralDensities& d) {
 //              - (1 + 2 x3) (2 rho^a rho_q + a rho^(a-1) (rho_p^2 + rho_n^2))]
 //   + B1 tau - B2 tau_q + C1 lap + C2 lap_q - (W0/2) (divJ + divJ_q)
 // and 0 where rho < 1e-100.
-double u_nuclear(const Model& m, const CentralDensities& d, double rho_q, double tau_q, double lap_q,
-                 double divj_q) {
+// The powers of rho in it, the same for both isospins.
+struct DensityPowers {
+  double a1, a, am1;  // rho^(a+1), rho^a, rho^(a-1)
+};
+
+DensityPowers density_powers(const Model& m, double rho) {
+  if (rho < 1e-100) return {0.0, 0.0, 0.0};  // not used
+  const double a = m.force.alpha;
+  return {std::pow(rho, a + 1.0), std::pow(rho, a), std::pow(rho, a - 1.0)};
+}
+
+double u_nuclear(const Model& m, const CentralDensities& d, const DensityPowers& pw, double rho_q, double tau_q,
+                 double lap_q, double divj_q) {
   const double rho = d.rho;
   if (rho < 1e-100) return 0.0;
   const SkyrmeParameters& s = m.force;
   const Couplings& cp = m.couplings;
   const double a = s.alpha;
-  const double pow_a1 = std::pow(rho, a + 1.0);
-  const double pow_a = std::pow(rho, a);
-  const double pow_am1 = std::pow(rho, a - 1.0);
+  const double pow_a1 = pw.a1;
+  const double pow_a = pw.a;
+  const double pow_am1 = pw.am1;
   return s.t0 / 2.0 * ((2.0 + s.x0) * rho - (1.0 + 2.0 * s.x0) * rho_q) +
          s.t3 * 0.041666666666666664 *
              ((2.0 + s.x3) * (2.0 + a) * pow_a1 -
               (1.0 + 2.0 * s.x3) *
                   (2.0 * pow_a * rho_q + a * pow_am1 * (d.rho_p * d.rho_p + d.rho_n * d.rho_n))) +
          cp.b1 * d.tau - cp.b2 * tau_q + cp.c1 * d.lap + cp.c2 * lap_q - cp.w * (d.divj + divj_q);
+}
+
+double u_nuclear(const Model& m, const CentralDensities& d, double rho_q, double tau_q, double lap_q,
+                 double divj_q) {
+  return u_nuclear(m, d, density_powers(m, d.rho), rho_q, tau_q, lap_q, divj_q);
 }
 
 // Coulomb potential at r, or 0 with the Coulomb switch off (from the
@@ -170,22 +186,50 @@ void mesh_fields_at(const MeshWaves& w, const CoulombSource& c, int ii, double r
   }
 }
 
-void mesh_fields_from(const Model& m, const MeshDensities& d, const CoulombSource& c, int ii, double r, double& U, double& W,
-                      double& f, double& fp, const double* coulomb_sum) {
-  enum { kRho, kTau, kJ, kDdr, kLap, kDivj };
-  const CentralDensities cd{d.v[kRho][0], d.v[kRho][1], d.v[kRho][2], d.v[kTau][0],  d.v[kTau][1],  d.v[kTau][2],
-                            d.v[kLap][0], d.v[kLap][1], d.v[kLap][2], d.v[kDivj][0], d.v[kDivj][1], d.v[kDivj][2]};
-  if (ii != 1 && ii != 2) throw Error(ErrorKind::InvalidArgument, "Wrong ii in alphabeta.");
+namespace {
+
+enum { kRho, kTau, kJ, kDdr, kLap, kDivj };
+
+CentralDensities central_from(const MeshDensities& d) {
+  return CentralDensities{d.v[kRho][0], d.v[kRho][1], d.v[kRho][2], d.v[kTau][0],  d.v[kTau][1],  d.v[kTau][2],
+                          d.v[kLap][0], d.v[kLap][1], d.v[kLap][2], d.v[kDivj][0], d.v[kDivj][1], d.v[kDivj][2]};
+}
+
+// The fields of isospin ii from the densities and the powers of rho.
+void fields_of(const Model& m, const MeshDensities& d, const CentralDensities& cd, const DensityPowers& pw,
+               const CoulombSource& c, int ii, double r, MeshFields& out, const double* coulomb_sum) {
   const int q = ii - 1;
   if (ii == 1) {
     const double vc = coulomb_at(m, c, r, cd.rho_p, coulomb_sum);
-    U = with_coulomb(m, vc, u_nuclear(m, cd, cd.rho_p, cd.tau_p, cd.lap_p, cd.divj_p));
+    out.U = with_coulomb(m, vc, u_nuclear(m, cd, pw, cd.rho_p, cd.tau_p, cd.lap_p, cd.divj_p));
   } else {
-    U = u_nuclear(m, cd, cd.rho_n, cd.tau_n, cd.lap_n, cd.divj_n);
+    out.U = u_nuclear(m, cd, pw, cd.rho_n, cd.tau_n, cd.lap_n, cd.divj_n);
   }
-  W = w_field(m, d.v[kDdr][2], d.v[kDdr][q], d.v[kJ][q], d.v[kJ][2]);
-  f = f_field(m, ii == 1 ? m.mass_p : m.mass_n, d.v[kRho][2], d.v[kRho][q]);
-  fp = df_field(m, d.v[kDdr][2], d.v[kDdr][q]);
+  out.W = w_field(m, d.v[kDdr][2], d.v[kDdr][q], d.v[kJ][q], d.v[kJ][2]);
+  out.f = f_field(m, ii == 1 ? m.mass_p : m.mass_n, d.v[kRho][2], d.v[kRho][q]);
+  out.fp = df_field(m, d.v[kDdr][2], d.v[kDdr][q]);
+}
+
+}  // namespace
+
+void mesh_fields_from(const Model& m, const MeshDensities& d, const CoulombSource& c, int ii, double r, double& U, double& W,
+                      double& f, double& fp, const double* coulomb_sum) {
+  if (ii != 1 && ii != 2) throw Error(ErrorKind::InvalidArgument, "Wrong ii in alphabeta.");
+  const CentralDensities cd = central_from(d);
+  MeshFields out;
+  fields_of(m, d, cd, density_powers(m, cd.rho), c, ii, r, out, coulomb_sum);
+  U = out.U;
+  W = out.W;
+  f = out.f;
+  fp = out.fp;
+}
+
+void mesh_fields_pair_from(const Model& m, const MeshDensities& d, const CoulombSource& c, double r,
+                           MeshFields fields[2], const double* coulomb_sum) {
+  const CentralDensities cd = central_from(d);
+  const DensityPowers pw = density_powers(m, cd.rho);
+  fields_of(m, d, cd, pw, c, 1, r, fields[0], coulomb_sum);
+  fields_of(m, d, cd, pw, c, 2, r, fields[1], nullptr);
 }
 
 }  // namespace shf

@@ -30,4 +30,13 @@ void mesh_fields_at(const MeshWaves& w, const CoulombSource& c, int ii, double r
 void mesh_fields_from(const Model& m, const MeshDensities& d, const CoulombSource& c, int ii, double r, double& U, double& W,
                       double& f, double& fp, const double* coulomb_sum = nullptr);
 
+// Both isospins' fields at r at once (fields[0] protons, fields[1]
+// neutrons), each with the bits of mesh_fields_from: the powers of the
+// density that both central potentials take are formed once.
+struct MeshFields {
+  double U, W, f, fp;
+};
+void mesh_fields_pair_from(const Model& m, const MeshDensities& d, const CoulombSource& c, double r,
+                           MeshFields fields[2], const double* coulomb_sum = nullptr);
+
 }  // namespace shf
