@@ -313,34 +313,57 @@ void point_sums(const MeshWaves& w, const std::vector<LevelRef> (&levels)[2], in
 
 }  // namespace
 
+namespace {
+
+// The sums of point k into the table: proton, neutron, total of each kind.
+void store_point(MeshDensityTable& table, int k, const double (&sums)[2][6]) {
+  for (int kind = 0; kind < 6; ++kind) {
+    const std::size_t base = (static_cast<std::size_t>(k - 1) * 6 + kind) * 3;
+    table.v[base] = sums[0][kind];
+    table.v[base + 1] = sums[1][kind];
+    table.v[base + 2] = sums[0][kind] + sums[1][kind];
+  }
+}
+
+// Points k, k+1, ... side by side in the Width lanes of V while they fill
+// the lanes; returns the first point left.
+template <class V, int Width>
+int fill_points(const MeshWaves& w, const std::vector<LevelRef> (&levels)[2], int k, MeshDensityTable& table) {
+  for (; k + Width - 1 <= w.nr; k += Width) {
+    V sums[2][6];
+    point_sums(w, levels, k, sums);
+    for (int lane = 0; lane < Width; ++lane) {
+      double one[2][6];
+      for (int iso = 0; iso < 2; ++iso)
+        for (int kind = 0; kind < 6; ++kind) one[iso][kind] = sums[iso][kind][lane];
+      store_point(table, k + lane, one);
+    }
+  }
+  return k;
+}
+
+// Four points at a time: compiled for 256-bit registers with everything
+// inlined; called only where the processor has them.
+__attribute__((target("avx2"), flatten)) int fill_fours(const MeshWaves& w,
+                                                       const std::vector<LevelRef> (&levels)[2], int k,
+                                                       MeshDensityTable& table) {
+  return fill_points<Lanes4, 4>(w, levels, k, table);
+}
+
+}  // namespace
+
 void fill_mesh_density_table(const MeshWaves& w, MeshDensityTable& table) {
   table.nr = w.nr;
   table.v.assign(static_cast<std::size_t>(w.nr) * 18, 0.0);
   const std::vector<LevelRef> levels[2] = {contributing_levels(w, w.occ_p, 1), contributing_levels(w, w.occ_n, 2)};
-  const auto store = [&](int k, const double (&sums)[2][6]) {
-    for (int kind = 0; kind < 6; ++kind) {
-      const std::size_t base = (static_cast<std::size_t>(k - 1) * 6 + kind) * 3;
-      table.v[base] = sums[0][kind];
-      table.v[base + 1] = sums[1][kind];
-      table.v[base + 2] = sums[0][kind] + sums[1][kind];
-    }
-  };
   // Points side by side in vector lanes, the last ones one at a time.
   int k = 1;
-  for (; k + kLanes - 1 <= w.nr; k += kLanes) {
-    Lanes sums[2][6];
-    point_sums(w, levels, k, sums);
-    for (int lane = 0; lane < kLanes; ++lane) {
-      double one[2][6];
-      for (int iso = 0; iso < 2; ++iso)
-        for (int kind = 0; kind < 6; ++kind) one[iso][kind] = sums[iso][kind][lane];
-      store(k + lane, one);
-    }
-  }
+  if (widest_lanes() >= 4) k = fill_fours(w, levels, k, table);
+  k = fill_points<Lanes, kLanes>(w, levels, k, table);
   for (; k <= w.nr; ++k) {
     double sums[2][6];
     point_sums(w, levels, k, sums);
-    store(k, sums);
+    store_point(table, k, sums);
   }
 }
 
