@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "basis/coulomb.hpp"
 #include "basis/densities.hpp"
 #include "basis/fields.hpp"
 #include "basis/node_functions.hpp"
@@ -108,11 +109,23 @@ void calcvmat(const Model& m, const ChannelTable& ch, int ndim, double b, const 
       density_rho(ch, ndim, b, rhomat_p, rhomat_n, x[i], rhop[i], rn, rt);
   });
 
-  // The Coulomb potential at every node needs the whole density table.
+  // The Coulomb potential at every node needs the whole density table: its
+  // numerators formed once, its sums at all nodes side by side (the bits of
+  // the potential evaluated node by node).
   double upc[kNpt], un[kNpt], up[kNpt], wp[kNpt], wn[kNpt];
+  double numer[kNpt], sums[kNpt];
+  if (nodes && dens && m.coulomb_on()) {
+    coulomb_numerators(kNpt, x, rhop, numer);
+    coulomb_integrals(kNpt, x, w, numer, x, kNpt, sums);
+  }
   parallel_for(kNpt, m.threads.team(8, 7.0 * density_work + 96.0 * kNpt), [&](int i) {
     if (nodes && dens) {
-      potential_u_from(m, dens->at[i], kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
+      double vc = 0.0;
+      if (m.coulomb_on()) {
+        double vdir = 0.0, vex = 0.0;
+        coulomb_from_integral(m, sums[i], dens->at[i].rho.p, vc, vdir, vex);
+      }
+      potential_u_from(m, dens->at[i], vc, upc[i], un[i], up[i]);
       potential_w_from(m, dens->at[i], wp[i], wn[i]);
     } else if (nodes) {
       // All six densities at the node at once, then the fields from them.
