@@ -31,11 +31,24 @@ std::size_t expected_heap_bytes(const Settings& s) {
 void prefault_heap(std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
   if (bytes == 0) return;
-  void* block = std::malloc(bytes);
+  // A heap of several megabytes is better served by 2 MB pages: one first
+  // touch each instead of 512 (this virtual machine also pays a fault of its
+  // own at the first touch of every page, however it was filled). The block
+  // is one huge page larger, so that whole huge pages fit inside.
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  const bool huge = bytes >= 2 * kHuge;
+  const std::size_t size = huge ? bytes + kHuge : bytes;
+  void* block = std::malloc(size);
   if (block == nullptr) return;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+  if (huge) {
+    const std::uintptr_t first = (start + kHuge - 1) & ~std::uintptr_t{kHuge - 1};
+    const std::uintptr_t last = (start + size) & ~std::uintptr_t{kHuge - 1};
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
   constexpr std::uintptr_t kPage = 4096;
-  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPage - 1);
+  const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t last = (start + size) & ~(kPage - 1);
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
   std::free(block);
 #else

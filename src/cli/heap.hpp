@@ -16,8 +16,9 @@ std::size_t expected_heap_bytes(const Settings& s);
 // of a few megabytes); the kernel fills a whole range in one call for a
 // fraction of that. This grows the heap by `bytes` and has the pages filled
 // at once, then hands them back to the allocator, which keeps them (the
-// programs never give memory back to the system). Nothing happens when the
-// memory is not there or the kernel cannot do it.
+// programs never give memory back to the system); from 4 MB on, the range
+// asks for 2 MB pages. Nothing happens when the memory is not there or the
+// kernel cannot do it.
 void prefault_heap(std::size_t bytes);
 
 }  // namespace shf::cli
