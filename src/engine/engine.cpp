@@ -30,6 +30,7 @@
 #include "mesh/updatewf.hpp"
 #include "model/experiment.hpp"
 #include "numerics/gauss.hpp"
+#include "numerics/standard_rule.hpp"
 #include "numerics/parallel.hpp"
 
 namespace shf {
@@ -177,6 +178,17 @@ void observables(const Model& model, DensityProfile profile, Result& res) {
   }
 }
 
+// The 96-point rule on [0, upper] into the run's node arrays (the stored
+// rule for the usual 25 fm, the same bits as building it).
+void copy_rule(double upper, RunArrays& a) {
+  GaussRule96 own;
+  const GaussRule96& rule = rule_on(upper, own);
+  for (int i = 0; i < kGaussPoints; ++i) {
+    a.xg(i + 1) = rule.x[i];
+    a.wg(i + 1) = rule.w[i];
+  }
+}
+
 // Levels and radial table from the oscillator-basis stage.
 void basis_tables(const Settings& s, const Model& model, const ChannelTable& ch, RunArrays& a, Result& res) {
   const int ndim = s.ndim;
@@ -186,7 +198,7 @@ void basis_tables(const Settings& s, const Model& model, const ChannelTable& ch,
       res.energies(i, k, 1) = a.esp_p(i, k);
       res.energies(i, k, 2) = a.esp_n(i, k);
     }
-  gausabnew(a.xg.data(), a.wg.data(), 0.0, 25.0, 1.0, kGaussPoints);
+  copy_rule(25.0, a);
   for (int i = 1; i <= kGaussPoints; ++i) {
     double rn = 0, rt = 0;
     density_rho(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.xg(i), a.rhop_g(i), rn, rt);
@@ -260,12 +272,15 @@ void mesh_tables(const Settings& s, const Model& model, const ChannelTable& ch, 
   MeshWaves w{ch, s.ndim, a.occ_p, a.occ_n, nr, a.rr.data(), a.wf_rk, nullptr, &model};
   fill_mesh_density_table(w, densities);
   w.table = &densities;
-  gausabnew(a.xg.data(), a.wg.data(), 0.0, res.upper, 1.0, kGaussPoints);
+  copy_rule(res.upper, a);
   for (int i = 1; i <= kGaussPoints; ++i) {
     double rn = 0, rt = 0;
     density_rho_rk(w, a.xg(i), a.rhop_g(i), rn, rt);
   }
-  const CoulombSource c{kGaussPoints, a.xg.data(), a.wg.data(), a.rhop_g.data()};
+  // The Coulomb integrand's numerators once for all rows.
+  double numer[kGaussPoints];
+  coulomb_numerators(kGaussPoints, a.xg.data(), a.rhop_g.data(), numer);
+  const CoulombSource c{kGaussPoints, a.xg.data(), a.wg.data(), a.rhop_g.data(), numer};
   for (int i = 0; i < kRadialRows; ++i) {
     const double r = i * 0.1;
     RadialRow& row = res.radial[i];
