@@ -221,7 +221,7 @@ TEST_F(BasisStage, SeveralFailingChannelsReportTheFirst) {
   v_p(2, 1, 7) = std::numeric_limits<double>::quiet_NaN();
   omp_set_num_threads(8);
   for (int threads : {1, 8}) {
-    model.threads = ThreadPolicy{threads, 0.0};
+    model.threads = ThreadPolicy{threads, 0.0, {}};
     test::expect_error([&] { splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n); },
                        ErrorKind::NotANumber, " NaN is detected in splevel +4 +4 +6 +NaN");
   }

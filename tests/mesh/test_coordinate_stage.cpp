@@ -151,10 +151,10 @@ TEST_F(StandardStates, FieldTablesBuiltTogetherEqualThoseBuiltAlone) {
 TEST_F(StandardStates, UpdateDoesNotDependOnTheNumberOfThreads) {
   Array3 esp1 = a_->esp_rk, esp8 = a_->esp_rk;
   Array5 wf1 = a_->wf_rk, wf8 = a_->wf_rk;
-  model_.threads = ThreadPolicy{1, 0.0};
+  model_.threads = ThreadPolicy{1, 0.0, {}};
   update(esp1, wf1);
   omp_set_num_threads(8);
-  model_.threads = ThreadPolicy{8, 0.0};
+  model_.threads = ThreadPolicy{8, 0.0, {}};
   update(esp8, wf8);
   model_.threads = ThreadPolicy{};
   omp_set_num_threads(omp_get_num_procs());
