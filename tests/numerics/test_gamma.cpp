@@ -104,8 +104,9 @@ TEST(GammaHalfInt, CompileTimeValuesEqualRunTimeValues) {
     for (int i = 0; i < 64; ++i) t[i] = shf::half_integer_gamma(i);
     return t;
   }();
-  for (volatile int i = 0; i < 64; ++i) {
-    const double v = halfintgamma(i);
+  for (int i = 0; i < 64; ++i) {
+    volatile int at_run_time = i;  // no folding at compile time
+    const double v = halfintgamma(at_run_time);
     EXPECT_EQ(std::memcmp(&v, &table[i], sizeof v), 0) << i;
   }
 }
