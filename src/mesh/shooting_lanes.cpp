@@ -170,11 +170,21 @@ __attribute__((target("avx2"), flatten)) bool newton_in_fours(const RkLevel& lv,
   return newton_lanes_of<Lanes4, 4>(lv, table, levels, rs, rmax, rm, n_inner, n_outer, tol, xx);
 }
 
+// Eight levels at a time, for 512-bit registers in the same way.
+__attribute__((target("avx512f"), flatten)) bool newton_in_eights(const RkLevel& lv, const FieldTable& table,
+                                                                 const std::vector<LevelTarget>& levels,
+                                                                 double rs, double rmax, double rm, int n_inner,
+                                                                 int n_outer, double tol, double* xx) {
+  return newton_lanes_of<Lanes8, 8>(lv, table, levels, rs, rmax, rm, n_inner, n_outer, tol, xx);
+}
+
 }  // namespace
 
 bool newton_in_lanes(const RkLevel& lv, const FieldTable& table, const std::vector<LevelTarget>& levels, double rs,
                      double rmax, double rm, int n_inner, int n_outer, double tol, double* xx, int width) {
   if (width == 0) width = widest_lanes();
+  if (width >= 8 && levels.size() > 4)
+    return newton_in_eights(lv, table, levels, rs, rmax, rm, n_inner, n_outer, tol, xx);
   if (width >= 4 && levels.size() > 2)
     return newton_in_fours(lv, table, levels, rs, rmax, rm, n_inner, n_outer, tol, xx);
   return newton_lanes_of<Lanes, kLanes>(lv, table, levels, rs, rmax, rm, n_inner, n_outer, tol, xx);

@@ -1,7 +1,7 @@
 #pragma once
 // The Newton searches of several levels side by side: each
-// Runge-Kutta integration carries up to two (or four) levels in the lanes of
-// one vector. The integrations are latency-bound chains of multiplications and
+// Runge-Kutta integration carries up to two (four, eight) levels in the
+// lanes of one vector. The integrations are latency-bound chains of multiplications and
 // additions, so independent levels in lanes cost little more than one.
 #include <vector>
 
@@ -28,8 +28,9 @@ struct LevelTarget {
 // its warnings (the levels after it are not reported). xx gets the joined
 // abscissae. Returns false, with nothing reported, when the table does not
 // hold these integrations (newton() then searches each level itself).
-// width: levels side by side (2, or 4 where the processor has 256-bit
-// registers; 0 for the widest available); every width gives the same bits.
+// width: levels side by side (2, or 4 or 8 where the processor has 256- or
+// 512-bit registers; 0 for the widest available); every width gives the
+// same bits.
 bool newton_in_lanes(const RkLevel& lv, const FieldTable& table, const std::vector<LevelTarget>& levels, double rs,
                      double rmax, double rm, int n_inner, int n_outer, double tol, double* xx, int width = 0);
 

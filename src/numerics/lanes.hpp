@@ -19,14 +19,19 @@ namespace shf {
 inline constexpr int kLanes = 2;
 using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
 
-// Four lanes: only inside functions compiled for 256-bit registers.
+// Four lanes: only inside functions compiled for 256-bit registers; eight:
+// only inside functions compiled for 512-bit ones.
 using Lanes4 = double __attribute__((vector_size(4 * sizeof(double))));
+using Lanes8 = double __attribute__((vector_size(8 * sizeof(double))));
 
-// The widest lanes this processor computes in registers: 4 with the 256-bit
-// instructions, else 2. Kernels that have a four-lane form compile it for
-// those instructions alone (a function attribute, never the whole build)
-// and choose it at run time.
-inline int widest_lanes() { return __builtin_cpu_supports("avx2") ? 4 : 2; }
+// The widest lanes this processor computes in registers: 8 with the 512-bit
+// instructions, 4 with the 256-bit ones, else 2. Kernels that have a wider
+// form compile it for those instructions alone (a function attribute, never
+// the whole build) and choose it at run time; most stop at four.
+inline int widest_lanes() {
+  if (__builtin_cpu_supports("avx512f")) return 8;
+  return __builtin_cpu_supports("avx2") ? 4 : 2;
+}
 
 // Storage of lane vectors on a boundary of their own size (the standard
 // allocator does not promise more than 16 bytes for a template argument
