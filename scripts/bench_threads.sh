@@ -36,15 +36,19 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 
-# Wall time [ms] of one run of the command with the environment entry
-# (bash's own timer in a subshell that has the entry: no helper process
-# is timed with the program).
+# Wall time [us] of one run of the command with the environment entry
+# (bash's own clock, read in a subshell that has the entry: no helper
+# process is timed with the program).
 one_run() {
-  local env_entry=$1 t
+  local env_entry=$1
   shift
-  TIMEFORMAT=%3R
-  t=$( { export "$env_entry"; time "$@" >/dev/null 2>&1; } 2>&1 )
-  echo "$((10#${t/./}))"
+  (
+    export "$env_entry"
+    start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1
+    end=$EPOCHREALTIME
+    echo $((10#${end/./} - 10#${start/./}))
+  )
 }
 
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(($# / 2 + 1))p"; }
@@ -55,9 +59,14 @@ row() {
   shift 2
   declare -A times=()
   local b k env_entry
+  local entries
   for ((i = 0; i < reps; i++)); do
+    # Every other repetition in the reverse order: a run just after another
+    # tends to be a little slower, and this shares that out evenly.
+    entries=(OMP_NUM_THREADS=1 SHF_BENCH=default)
+    ((i % 2 == 1)) && entries=(SHF_BENCH=default OMP_NUM_THREADS=1)
     for b in "${!builds[@]}"; do
-      for env_entry in OMP_NUM_THREADS=1 SHF_BENCH=default; do
+      for env_entry in "${entries[@]}"; do
         k="$b $env_entry"
         times[$k]="${times[$k]:-} $(one_run "$env_entry" "${builds[$b]}/$program" "$@")"
       done
@@ -71,8 +80,10 @@ row() {
     def=$(median ${times[$b SHF_BENCH=default]})
     /usr/bin/time -f "%M" -o rss.txt "${builds[$b]}/$program" "$@" >/dev/null 2>&1 || true
     rss=$(tail -1 rss.txt)
-    printf '%-30s %-5s %-6s one thread %5d ms  default %5d ms  ratio %s  peak RSS %6d KB\n' "$label" "$load" \
-      "${labels[$b]}" "$one" "$def" "$(awk -v a="$one" -v b="$def" 'BEGIN { printf "%.2f", a / b }')" "$rss"
+    printf '%-30s %-5s %-6s one thread %s ms  default %s ms  ratio %s  peak RSS %6d KB\n' "$label" "$load" \
+      "${labels[$b]}" "$(awk -v t="$one" 'BEGIN { printf "%6.1f", t / 1000 }')" \
+      "$(awk -v t="$def" 'BEGIN { printf "%6.1f", t / 1000 }')" \
+      "$(awk -v a="$one" -v b="$def" 'BEGIN { printf "%.2f", a / b }')" "$rss"
   done
 }
 
