@@ -7,8 +7,9 @@
 # and the peak resident set. With --before, the programs of another build
 # directory (an earlier revision, say from `git worktree add`) run in the
 # same batch, each repetition alternating between the two, and each row
-# shows both. The machine's speed drifts by 10-20 % between batches, so only
-# figures of one batch compare.
+# shows both. The machine's speed drifts by 10-30 % between batches, so only
+# figures of one batch compare. Times are from the start of each process to
+# its end (scripts/time_runs.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" >/dev/null
@@ -36,48 +37,21 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 
-# Wall time [us] of one run of the command with the environment entry
-# (bash's own clock, read in a subshell that has the entry: no helper
-# process is timed with the program).
-one_run() {
-  local env_entry=$1
-  shift
-  (
-    export "$env_entry"
-    start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1
-    end=$EPOCHREALTIME
-    echo $((10#${end/./} - 10#${start/./}))
-  )
-}
-
-median() { printf '%s\n' "$@" | sort -n | sed -n "$(($# / 2 + 1))p"; }
 
 # row LABEL PROGRAM ARGS...: PROGRAM is shf72ge or shf, found in each build.
+# The runs of all builds and both thread settings alternate (scripts/time_runs.py
+# starts them without copying a shell, which costs milliseconds here).
 row() {
   local label=$1 program=$2
   shift 2
-  declare -A times=()
-  local b k env_entry
-  local entries
-  for ((i = 0; i < reps; i++)); do
-    # Every other repetition in the reverse order: a run just after another
-    # tends to be a little slower, and this shares that out evenly.
-    entries=(OMP_NUM_THREADS=1 SHF_BENCH=default)
-    ((i % 2 == 1)) && entries=(SHF_BENCH=default OMP_NUM_THREADS=1)
-    for b in "${!builds[@]}"; do
-      for env_entry in "${entries[@]}"; do
-        k="$b $env_entry"
-        times[$k]="${times[$k]:-} $(one_run "$env_entry" "${builds[$b]}/$program" "$@")"
-      done
-    done
-  done
+  local variants=() b
   for b in "${!builds[@]}"; do
-    local one def rss
-    # shellcheck disable=SC2086
-    one=$(median ${times[$b OMP_NUM_THREADS=1]})
-    # shellcheck disable=SC2086
-    def=$(median ${times[$b SHF_BENCH=default]})
+    variants+=("OMP_NUM_THREADS=1@${builds[$b]}/$program" "SHF_BENCH=default@${builds[$b]}/$program")
+  done
+  local medians
+  mapfile -t medians < <(/usr/bin/python3 "$root/scripts/time_runs.py" "$reps" "${variants[@]}" -- "$@")
+  for b in "${!builds[@]}"; do
+    local one=${medians[$((2 * b))]} def=${medians[$((2 * b + 1))]} rss
     /usr/bin/time -f "%M" -o rss.txt "${builds[$b]}/$program" "$@" >/dev/null 2>&1 || true
     rss=$(tail -1 rss.txt)
     printf '%-30s %-5s %-6s one thread %s ms  default %s ms  ratio %s  peak RSS %6d KB\n' "$label" "$load" \
