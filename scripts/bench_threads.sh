@@ -37,7 +37,6 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 
-
 # row LABEL PROGRAM ARGS...: PROGRAM is shf72ge or shf, found in each build.
 # The runs of all builds and both thread settings alternate (scripts/time_runs.py
 # starts them without copying a shell, which costs milliseconds here).
