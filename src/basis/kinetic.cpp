@@ -12,7 +12,7 @@ namespace shf {
 
 namespace {
 
-constexpr int kNpt = 96;
+constexpr int kNpt = BasisNodes::npt;
 
 // One channel's block of T_q from the node tables f, df. Element (mu, nu)
 // is (i1 + i2) - i3, the three integrals summed side by side, each in node
@@ -100,53 +100,59 @@ void kinetic_block(int l, int ndim, const NodeFunctions& nf, const double* x, co
 
 }  // namespace
 
-void calckine(const Model& m, const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
-              Array3& tkin_p, Array3& tkin_n, const BasisNodes* nodes, const NodeDensities* dens) {
-  double xs[kNpt], ws[kNpt];
-  if (nodes == nullptr) gausabnew(xs, ws, 0.0, 25.0, 1.0, kNpt);
-  const double* x = nodes ? nodes->x : xs;
-  const double* w = nodes ? nodes->w : ws;
-
-  double fp[kNpt], fn[kNpt], dfp[kNpt], dfn[kNpt];
+KineticMatrices::KineticMatrices(const Model& m, const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
+                                 const Array3& rhomat_n, Array3& tkin_p, Array3& tkin_n, const BasisNodes* nodes,
+                                 const NodeDensities* dens)
+    : ch_(ch), ndim_(ndim), b_(b), tkin_p_(tkin_p), tkin_n_(tkin_n), nodes_(nodes), first_(ch.firsts_of_l()) {
+  if (nodes == nullptr) gausabnew(xs_, ws_, 0.0, 25.0, 1.0, kNpt);
+  x_ = nodes ? nodes->x : xs_;
+  w_ = nodes ? nodes->w : ws_;
   // Terms of the node loop: two densities per node, or table reads.
   const double node_work = (nodes && dens) ? 96.0 : 96.0 * 4.0 * ch.nlj * ndim * ndim;
   parallel_for(kNpt, m.threads.team(8, node_work), [&](int i) {
     if (nodes && dens) {
-      kinefact_from(m, dens->at[i].rho, fp[i], fn[i]);
-      ddrkinef_from(m, dens->at[i].ddrrho, dfp[i], dfn[i]);
+      kinefact_from(m, dens->at[i].rho, fp_[i], fn_[i]);
+      ddrkinef_from(m, dens->at[i].ddrrho, dfp_[i], dfn_[i]);
     } else if (nodes) {
-      kinefact(m, ch, nodes->points[i], rhomat_p, rhomat_n, fp[i], fn[i]);
-      ddrkinef(m, ch, nodes->points[i], rhomat_p, rhomat_n, dfp[i], dfn[i]);
+      kinefact(m, ch, nodes->points[i], rhomat_p, rhomat_n, fp_[i], fn_[i]);
+      ddrkinef(m, ch, nodes->points[i], rhomat_p, rhomat_n, dfp_[i], dfn_[i]);
     } else {
-      kinefact(m, ch, ndim, b, rhomat_p, rhomat_n, x[i], fp[i], fn[i]);
-      ddrkinef(m, ch, ndim, b, rhomat_p, rhomat_n, x[i], dfp[i], dfn[i]);
+      kinefact(m, ch, ndim, b, rhomat_p, rhomat_n, x_[i], fp_[i], fn_[i]);
+      ddrkinef(m, ch, ndim, b, rhomat_p, rhomat_n, x_[i], dfp_[i], dfn_[i]);
     }
   });
+}
 
-  // A block depends on the channel's l only: each l is computed once, in
-  // its first channel, and copied to the others.
-  const std::vector<int> first = ch.firsts_of_l();
-  const int count = static_cast<int>(first.size());
-  // Terms of the matrix elements: three 96-point integrands per element.
-  const double work = 3.0 * kNpt * count * ndim * (ndim + 1);
-  auto block = [&](int k, const double* f, const double* df, Array3& t) {
-    NodeFunctions fresh;
-    if (nodes == nullptr) fresh.fill(ch.l(k), ndim, b, x, kNpt);
-    kinetic_block(ch.l(k), ndim, nodes ? nodes->channels[k - 1] : fresh, x, w, f, df, t, k);
-  };
-  // One unit per isospin and l.
-  parallel_for(2 * count, m.threads.team(kWidestTeam, work), [&](int u) {
-    const int k = first[static_cast<std::size_t>(u % count)];
-    if (u < count)
-      block(k, fp, dfp, tkin_p);
-    else
-      block(k, fn, dfn, tkin_n);
-  });
-  for (int k = 1; k <= ch.nlj; ++k)
-    if (const int from = ch.first_of_l(k); from != k) {
-      copy_block(tkin_p, ndim, from, k);
-      copy_block(tkin_n, ndim, from, k);
+// Three 96-point integrands per element.
+double KineticMatrices::work() const { return 3.0 * kNpt * static_cast<double>(first_.size()) * ndim_ * (ndim_ + 1); }
+
+// Isospin u / count, the l of first channel u % count.
+void KineticMatrices::unit(int u) const {
+  const int count = static_cast<int>(first_.size());
+  const int k = first_[static_cast<std::size_t>(u % count)];
+  NodeFunctions fresh;
+  if (nodes_ == nullptr) fresh.fill(ch_.l(k), ndim_, b_, x_, kNpt);
+  const NodeFunctions& nf = nodes_ ? nodes_->channels[k - 1] : fresh;
+  if (u < count)
+    kinetic_block(ch_.l(k), ndim_, nf, x_, w_, fp_, dfp_, tkin_p_, k);
+  else
+    kinetic_block(ch_.l(k), ndim_, nf, x_, w_, fn_, dfn_, tkin_n_, k);
+}
+
+// The other channels of each l take its first channel's block.
+void KineticMatrices::finish() const {
+  for (int k = 1; k <= ch_.nlj; ++k)
+    if (const int from = ch_.first_of_l(k); from != k) {
+      copy_block(tkin_p_, ndim_, from, k);
+      copy_block(tkin_n_, ndim_, from, k);
     }
+}
+
+void calckine(const Model& m, const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
+              Array3& tkin_p, Array3& tkin_n, const BasisNodes* nodes, const NodeDensities* dens) {
+  const KineticMatrices matrices(m, ch, ndim, b, rhomat_p, rhomat_n, tkin_p, tkin_n, nodes, dens);
+  parallel_for(matrices.units(), m.threads.team(kWidestTeam, matrices.work()), [&](int u) { matrices.unit(u); });
+  matrices.finish();
 }
 
 }  // namespace shf

@@ -1,5 +1,7 @@
 #pragma once
 // Kinetic matrix with position-dependent effective mass, per channel.
+#include <vector>
+
 #include "basis/basis_nodes.hpp"
 #include "basis/node_densities.hpp"
 #include "model/channels.hpp"
@@ -15,5 +17,34 @@ namespace shf {
 void calckine(const Model& m, const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
               Array3& tkin_p, Array3& tkin_n, const BasisNodes* nodes = nullptr,
               const NodeDensities* dens = nullptr);
+
+// The same in steps, for a caller that runs the blocks of several matrices
+// in one region: the constructor forms f and f' at the nodes, unit(u) one
+// block (any u < units(), in any order, on any thread), finish() the copies
+// that need all of them. The arguments must outlive the object.
+class KineticMatrices {
+ public:
+  KineticMatrices(const Model& m, const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
+                  const Array3& rhomat_n, Array3& tkin_p, Array3& tkin_n, const BasisNodes* nodes = nullptr,
+                  const NodeDensities* dens = nullptr);
+  int units() const { return 2 * static_cast<int>(first_.size()); }
+  double work() const;  // inner-loop terms of all units
+  void unit(int u) const;
+  void finish() const;
+
+ private:
+  static constexpr int kNpt = BasisNodes::npt;
+  const ChannelTable& ch_;
+  int ndim_;
+  double b_;
+  Array3& tkin_p_;
+  Array3& tkin_n_;
+  const BasisNodes* nodes_;
+  double xs_[kNpt], ws_[kNpt];
+  const double* x_;
+  const double* w_;
+  double fp_[kNpt], fn_[kNpt], dfp_[kNpt], dfn_[kNpt];
+  std::vector<int> first_;  // the first channel of each l: a block depends on l only
+};
 
 }  // namespace shf

@@ -14,7 +14,7 @@ namespace shf {
 
 namespace {
 
-constexpr int kNpt = 96;
+constexpr int kNpt = BasisNodes::npt;
 
 // The two integrals of elements nu (T = double) or nu, nu+1 ... (T = lanes)
 // of row mu, side by side, each in node order as gaussmain sums them:
@@ -88,12 +88,13 @@ void potential_block(int l, int jm, int ndim, const NodeFunctions& nf, const dou
 
 }  // namespace
 
-void calcvmat(const Model& m, const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
-              Array3& vmat_p, Array3& vmat_n, const BasisNodes* nodes, const NodeDensities* dens) {
-  double xs[kNpt], ws[kNpt];
-  if (nodes == nullptr) gausabnew(xs, ws, 0.0, 25.0, 1.0, kNpt);
-  const double* x = nodes ? nodes->x : xs;
-  const double* w = nodes ? nodes->w : ws;
+PotentialMatrices::PotentialMatrices(const Model& m, const ChannelTable& ch, int ndim, double b,
+                                     const Array3& rhomat_p, const Array3& rhomat_n, Array3& vmat_p,
+                                     Array3& vmat_n, const BasisNodes* nodes, const NodeDensities* dens)
+    : ch_(ch), ndim_(ndim), b_(b), vmat_p_(vmat_p), vmat_n_(vmat_n), nodes_(nodes) {
+  if (nodes == nullptr) gausabnew(xs_, ws_, 0.0, 25.0, 1.0, kNpt);
+  const double* x = x_ = nodes ? nodes->x : xs_;
+  const double* w = w_ = nodes ? nodes->w : ws_;
 
   // Terms of the node loops: densities per node (or table reads) and the
   // 96-point Coulomb sum.
@@ -112,7 +113,7 @@ void calcvmat(const Model& m, const ChannelTable& ch, int ndim, double b, const 
   // The Coulomb potential at every node needs the whole density table: its
   // numerators formed once, its sums at all nodes side by side (the bits of
   // the potential evaluated node by node).
-  double upc[kNpt], un[kNpt], up[kNpt], wp[kNpt], wn[kNpt];
+  double up[kNpt];
   double numer[kNpt], sums[kNpt];
   if (nodes && dens && m.coulomb_on()) {
     coulomb_numerators(kNpt, x, rhop, numer);
@@ -125,35 +126,40 @@ void calcvmat(const Model& m, const ChannelTable& ch, int ndim, double b, const 
         double vdir = 0.0, vex = 0.0;
         coulomb_from_integral(m, sums[i], dens->at[i].rho.p, vc, vdir, vex);
       }
-      potential_u_from(m, dens->at[i], vc, upc[i], un[i], up[i]);
-      potential_w_from(m, dens->at[i], wp[i], wn[i]);
+      potential_u_from(m, dens->at[i], vc, upc_[i], un_[i], up[i]);
+      potential_w_from(m, dens->at[i], wp_[i], wn_[i]);
     } else if (nodes) {
       // All six densities at the node at once, then the fields from them.
       LocalDensities d;
       local_densities(ch, nodes->points[i], rhomat_p, rhomat_n, d);
-      potential_u_from(m, d, kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
-      potential_w_from(m, d, wp[i], wn[i]);
+      potential_u_from(m, d, kNpt, x, w, rhop, x[i], upc_[i], un_[i], up[i]);
+      potential_w_from(m, d, wp_[i], wn_[i]);
     } else {
-      potential_u(m, ch, ndim, b, rhomat_p, rhomat_n, kNpt, x, w, rhop, x[i], upc[i], un[i], up[i]);
-      potential_w(m, ch, ndim, b, rhomat_p, rhomat_n, x[i], wp[i], wn[i]);
+      potential_u(m, ch, ndim, b, rhomat_p, rhomat_n, kNpt, x, w, rhop, x[i], upc_[i], un_[i], up[i]);
+      potential_w(m, ch, ndim, b, rhomat_p, rhomat_n, x[i], wp_[i], wn_[i]);
     }
   });
+}
 
-  // Terms of the matrix elements: two 96-point integrands per element.
-  const double work = 2.0 * kNpt * ch.nlj * ndim * (ndim + 1);
-  auto block = [&](int k, const double* u, const double* so, Array3& v) {
-    NodeFunctions fresh;
-    if (nodes == nullptr) fresh.fill(ch.l(k), ndim, b, x, kNpt);
-    potential_block(ch.l(k), ch.jm(k), ndim, nodes ? nodes->channels[k - 1] : fresh, x, w, u, so, v, k);
-  };
-  // One unit per isospin and channel.
-  parallel_for(2 * ch.nlj, m.threads.team(kWidestTeam, work), [&](int u) {
-    const int k = u % ch.nlj + 1;
-    if (u < ch.nlj)
-      block(k, upc, wp, vmat_p);
-    else
-      block(k, un, wn, vmat_n);
-  });
+// Two 96-point integrands per element.
+double PotentialMatrices::work() const { return 2.0 * kNpt * ch_.nlj * ndim_ * (ndim_ + 1); }
+
+// Isospin u / nlj, channel u % nlj + 1.
+void PotentialMatrices::unit(int u) const {
+  const int k = u % ch_.nlj + 1;
+  NodeFunctions fresh;
+  if (nodes_ == nullptr) fresh.fill(ch_.l(k), ndim_, b_, x_, kNpt);
+  const NodeFunctions& nf = nodes_ ? nodes_->channels[k - 1] : fresh;
+  if (u < ch_.nlj)
+    potential_block(ch_.l(k), ch_.jm(k), ndim_, nf, x_, w_, upc_, wp_, vmat_p_, k);
+  else
+    potential_block(ch_.l(k), ch_.jm(k), ndim_, nf, x_, w_, un_, wn_, vmat_n_, k);
+}
+
+void calcvmat(const Model& m, const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
+              Array3& vmat_p, Array3& vmat_n, const BasisNodes* nodes, const NodeDensities* dens) {
+  const PotentialMatrices matrices(m, ch, ndim, b, rhomat_p, rhomat_n, vmat_p, vmat_n, nodes, dens);
+  parallel_for(matrices.units(), m.threads.team(kWidestTeam, matrices.work()), [&](int u) { matrices.unit(u); });
 }
 
 }  // namespace shf

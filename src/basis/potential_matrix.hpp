@@ -17,4 +17,31 @@ void calcvmat(const Model& m, const ChannelTable& ch, int ndim, double b, const 
               Array3& vmat_p, Array3& vmat_n, const BasisNodes* nodes = nullptr,
               const NodeDensities* dens = nullptr);
 
+// The same in steps, for a caller that runs the blocks of several matrices
+// in one region: the constructor forms the fields at the nodes, unit(u) one
+// block (any u < units(), in any order, on any thread). The arguments must
+// outlive the object.
+class PotentialMatrices {
+ public:
+  PotentialMatrices(const Model& m, const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
+                    const Array3& rhomat_n, Array3& vmat_p, Array3& vmat_n, const BasisNodes* nodes = nullptr,
+                    const NodeDensities* dens = nullptr);
+  int units() const { return 2 * ch_.nlj; }
+  double work() const;  // inner-loop terms of all units
+  void unit(int u) const;
+
+ private:
+  static constexpr int kNpt = BasisNodes::npt;
+  const ChannelTable& ch_;
+  int ndim_;
+  double b_;
+  Array3& vmat_p_;
+  Array3& vmat_n_;
+  const BasisNodes* nodes_;
+  double xs_[kNpt], ws_[kNpt];
+  const double* x_;
+  const double* w_;
+  double upc_[kNpt], un_[kNpt], wp_[kNpt], wn_[kNpt];
+};
+
 }  // namespace shf

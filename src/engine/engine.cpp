@@ -67,6 +67,24 @@ void report(Observer* observer, Warnings& warnings) {
   warnings.clear();
 }
 
+// The kinetic and potential matrices of both isospins, all their blocks in
+// one region (one wake-up of the team instead of two), the dearer potential
+// blocks first.
+void basis_matrices(const Model& model, const ChannelTable& ch, int ndim, double b, RunArrays& a,
+                    const BasisNodes& nodes, const NodeDensities& dens) {
+  const KineticMatrices kinetic(model, ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes, &dens);
+  const PotentialMatrices potential(model, ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes, &dens);
+  const int first_kinetic = potential.units();
+  parallel_for_dynamic(first_kinetic + kinetic.units(),
+                       model.threads.team(kWidestTeam, kinetic.work() + potential.work()), [&](int u) {
+                         if (u < first_kinetic)
+                           potential.unit(u);
+                         else
+                           kinetic.unit(u - first_kinetic);
+                       });
+  kinetic.finish();
+}
+
 // Oscillator-basis stage: the starting occupations, then n iterations of
 // update, matrices, levels and energies.
 void basis_stage(const Settings& s, const Model& model, const Nucleus& nucleus, const ChannelTable& ch, RunArrays& a,
@@ -84,8 +102,7 @@ void basis_stage(const Settings& s, const Model& model, const Nucleus& nucleus, 
   // The densities at the nodes, once for each new pair of density matrices.
   NodeDensities dens;
   dens.fill(threads, ch, nodes, a.rhomat_p, a.rhomat_n);
-  calckine(model, ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes, &dens);
-  calcvmat(model, ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes, &dens);
+  basis_matrices(model, ch, ndim, b, a, nodes, dens);
 
   for (int iter = 1; iter <= s.basis_iterations; ++iter) {
     // After the first iteration, splevel has already diagonalised these matrices.
@@ -95,8 +112,7 @@ void basis_stage(const Settings& s, const Model& model, const Nucleus& nucleus, 
     else
       updaterho_from_levels(threads, ch.nlj, ndim, a.coef_p, a.coef_n, s.basis_mixing, a.rhomat_p, a.rhomat_n);
     dens.fill(threads, ch, nodes, a.rhomat_p, a.rhomat_n);
-    calckine(model, ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes, &dens);
-    calcvmat(model, ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes, &dens);
+    basis_matrices(model, ch, ndim, b, a, nodes, dens);
     splevel(threads, ch.nlj, ndim, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, a.esp_p, a.coef_p, a.esp_n, a.coef_n);
     IterationEnergies e;
     hfenergy(model, ch, ndim, a.occ_p, a.occ_n, a.rhomat_p, a.rhomat_n, a.tfree_p, a.tfree_n, a.esp_p, a.esp_n,
