@@ -63,6 +63,10 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b, const ThreadP
 
   channels.assign(ch.nlj, NodeFunctions{});
   for (int k = 1; k <= ch.nlj; ++k) {
+    if (const int first = ch.first_of_l(k); first != k) {
+      channels[k - 1] = channels[first - 1];
+      continue;
+    }
     const PerL& t = per_l[ch.l(k)];
     NodeFunctions& nf = channels[k - 1];
     nf.npt = npt;
@@ -102,6 +106,16 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b, const ThreadP
       }
     }
   });
+}
+
+const double* NodeSource::x() const { return nodes ? nodes->x : standard_rule().x; }
+const double* NodeSource::w() const { return nodes ? nodes->w : standard_rule().w; }
+
+const NodeFunctions& NodeSource::functions(const ChannelTable& ch, int k, int ndim, double b,
+                                           NodeFunctions& fresh) const {
+  if (nodes != nullptr) return nodes->channels[k - 1];
+  fresh.fill(ch.l(k), ndim, b, x(), BasisNodes::npt);
+  return fresh;
 }
 
 }  // namespace shf

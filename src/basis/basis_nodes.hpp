@@ -21,4 +21,16 @@ struct BasisNodes {
   void build(const ChannelTable& ch, int ndim, double b, const ThreadPolicy& threads = ThreadPolicy{});
 };
 
+// What a matrix or energy routine reads for the rule and the oscillator
+// functions: the run's nodes when given, else the stored rule and functions
+// formed afresh (the same bits either way).
+struct NodeSource {
+  const BasisNodes* nodes = nullptr;
+
+  const double* x() const;
+  const double* w() const;
+  // The functions of channel k: the nodes' table, or formed into fresh.
+  const NodeFunctions& functions(const ChannelTable& ch, int k, int ndim, double b, NodeFunctions& fresh) const;
+};
+
 }  // namespace shf

@@ -81,9 +81,7 @@ void coulomb_from_integral(const Model& model, double integral, double rhop_r, d
 
 void coulomb_from_numerators(const Model& model, int npt, const double* xg, const double* wg, const double* numer,
                              double r, double rhop_r, double& vc, double& vdir, double& vex) {
-  // An empty rule gives 0.
-  const double integral = npt > 0 ? coulomb_integral(npt, xg, wg, numer, r) : 0.0;
-  coulomb_from_integral(model, integral, rhop_r, vc, vdir, vex);
+  coulomb_from_integral(model, coulomb_integral(npt, xg, wg, numer, r), rhop_r, vc, vdir, vex);
 }
 
 void coulomb(const Model& model, int npt, const double* xg, const double* wg, const double* rho, double r,
@@ -91,7 +89,7 @@ void coulomb(const Model& model, int npt, const double* xg, const double* wg, co
   // The numerators (at least one element); small rules stay on the stack,
   // which keeps the routine cheap in the inner loops.
   constexpr int kStack = 256;
-  double stack_buf[kStack] = {};
+  double stack_buf[kStack];
   std::vector<double> heap_buf;
   double* numer = stack_buf;
   if (npt > kStack) {

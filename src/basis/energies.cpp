@@ -17,10 +17,9 @@ constexpr int kNpt = 96;
 
 void calcfree(const Model& m, const ChannelTable& ch, int ndim, double b, Array3& tfree_p, Array3& tfree_n,
               const BasisNodes* nodes) {
-  double xs[kNpt], ws[kNpt];
-  if (nodes == nullptr) gausabnew(xs, ws, 0.0, 25.0, 1.0, kNpt);
-  const double* x = nodes ? nodes->x : xs;
-  const double* w = nodes ? nodes->w : ws;
+  const NodeSource source{nodes};
+  const double* x = source.x();
+  const double* w = source.w();
   const double hc = kHbarc;
   // Channels of the same l have the same free matrix: each l is computed once
   // (in its first channel, on a team when large) and copied to the others.
@@ -32,8 +31,7 @@ void calcfree(const Model& m, const ChannelTable& ch, int ndim, double b, Array3
     const int l = ch.l(k);
     const double dl = l, dl1 = l + 1;
     NodeFunctions fresh;
-    if (nodes == nullptr) fresh.fill(l, ndim, b, x, kNpt);
-    const NodeFunctions& nf = nodes ? nodes->channels[k - 1] : fresh;
+    const NodeFunctions& nf = source.functions(ch, k, ndim, b, fresh);
     double w1[kNpt], w2[kNpt];
     for (int mu = 0; mu < ndim; ++mu) {
       for (int nu = 0; nu <= mu; ++nu) {
@@ -83,10 +81,9 @@ void hfenergy(const Model& m, const ChannelTable& ch, int ndim, const Array3& oc
 
 void rearrange(const Model& m, const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,
                double& er, const BasisNodes* nodes, const NodeDensities* dens) {
-  double xs[kNpt], ws[kNpt];
-  if (nodes == nullptr) gausabnew(xs, ws, 0.0, 25.0, 1.0, kNpt);
-  const double* x = nodes ? nodes->x : xs;
-  const double* w = nodes ? nodes->w : ws;
+  const NodeSource source{nodes};
+  const double* x = source.x();
+  const double* w = source.w();
   const SkyrmeParameters& p = m.force;
   const double pi = kPi;
   double g[kNpt];

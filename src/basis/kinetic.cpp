@@ -5,7 +5,6 @@
 
 #include "basis/fields.hpp"
 #include "numerics/parallel.hpp"
-#include "numerics/gauss.hpp"
 #include "numerics/lanes.hpp"
 
 namespace shf {
@@ -103,10 +102,8 @@ void kinetic_block(int l, int ndim, const NodeFunctions& nf, const double* x, co
 KineticMatrices::KineticMatrices(const Model& m, const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
                                  const Array3& rhomat_n, Array3& tkin_p, Array3& tkin_n, const BasisNodes* nodes,
                                  const NodeDensities* dens)
-    : ch_(ch), ndim_(ndim), b_(b), tkin_p_(tkin_p), tkin_n_(tkin_n), nodes_(nodes), first_(ch.firsts_of_l()) {
-  if (nodes == nullptr) gausabnew(xs_, ws_, 0.0, 25.0, 1.0, kNpt);
-  x_ = nodes ? nodes->x : xs_;
-  w_ = nodes ? nodes->w : ws_;
+    : ch_(ch), ndim_(ndim), b_(b), tkin_p_(tkin_p), tkin_n_(tkin_n), nodes_{nodes}, first_(ch.firsts_of_l()) {
+  const double* x = nodes_.x();
   // Terms of the node loop: two densities per node, or table reads.
   const double node_work = (nodes && dens) ? 96.0 : 96.0 * 4.0 * ch.nlj * ndim * ndim;
   parallel_for(kNpt, m.threads.team(8, node_work), [&](int i) {
@@ -117,8 +114,8 @@ KineticMatrices::KineticMatrices(const Model& m, const ChannelTable& ch, int ndi
       kinefact(m, ch, nodes->points[i], rhomat_p, rhomat_n, fp_[i], fn_[i]);
       ddrkinef(m, ch, nodes->points[i], rhomat_p, rhomat_n, dfp_[i], dfn_[i]);
     } else {
-      kinefact(m, ch, ndim, b, rhomat_p, rhomat_n, x_[i], fp_[i], fn_[i]);
-      ddrkinef(m, ch, ndim, b, rhomat_p, rhomat_n, x_[i], dfp_[i], dfn_[i]);
+      kinefact(m, ch, ndim, b, rhomat_p, rhomat_n, x[i], fp_[i], fn_[i]);
+      ddrkinef(m, ch, ndim, b, rhomat_p, rhomat_n, x[i], dfp_[i], dfn_[i]);
     }
   });
 }
@@ -131,12 +128,11 @@ void KineticMatrices::unit(int u) const {
   const int count = static_cast<int>(first_.size());
   const int k = first_[static_cast<std::size_t>(u % count)];
   NodeFunctions fresh;
-  if (nodes_ == nullptr) fresh.fill(ch_.l(k), ndim_, b_, x_, kNpt);
-  const NodeFunctions& nf = nodes_ ? nodes_->channels[k - 1] : fresh;
+  const NodeFunctions& nf = nodes_.functions(ch_, k, ndim_, b_, fresh);
   if (u < count)
-    kinetic_block(ch_.l(k), ndim_, nf, x_, w_, fp_, dfp_, tkin_p_, k);
+    kinetic_block(ch_.l(k), ndim_, nf, nodes_.x(), nodes_.w(), fp_, dfp_, tkin_p_, k);
   else
-    kinetic_block(ch_.l(k), ndim_, nf, x_, w_, fn_, dfn_, tkin_n_, k);
+    kinetic_block(ch_.l(k), ndim_, nf, nodes_.x(), nodes_.w(), fn_, dfn_, tkin_n_, k);
 }
 
 // The other channels of each l take its first channel's block.

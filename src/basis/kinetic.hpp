@@ -39,10 +39,7 @@ class KineticMatrices {
   double b_;
   Array3& tkin_p_;
   Array3& tkin_n_;
-  const BasisNodes* nodes_;
-  double xs_[kNpt], ws_[kNpt];
-  const double* x_;
-  const double* w_;
+  NodeSource nodes_;
   double fp_[kNpt], fn_[kNpt], dfp_[kNpt], dfn_[kNpt];
   std::vector<int> first_;  // the first channel of each l: a block depends on l only
 };

@@ -98,8 +98,7 @@ void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, co
   // Radial functions of each l at every mesh point, (n, point) at
   // n * nr + point - 1; channels of the same l share them.
   std::vector<int> ls;
-  for (int c = 1; c <= ch.nlj; ++c)
-    if (std::find(ls.begin(), ls.end(), ch.l(c)) == ls.end()) ls.push_back(ch.l(c));
+  for (int c : ch.firsts_of_l()) ls.push_back(ch.l(c));
   // Written in full by the team below (which then touches the pages first).
   struct PerL {
     Values R, Rp, Rpp;

@@ -7,7 +7,6 @@
 #include "basis/fields.hpp"
 #include "basis/node_functions.hpp"
 #include "numerics/parallel.hpp"
-#include "numerics/gauss.hpp"
 #include "numerics/lanes.hpp"
 
 namespace shf {
@@ -91,10 +90,9 @@ void potential_block(int l, int jm, int ndim, const NodeFunctions& nf, const dou
 PotentialMatrices::PotentialMatrices(const Model& m, const ChannelTable& ch, int ndim, double b,
                                      const Array3& rhomat_p, const Array3& rhomat_n, Array3& vmat_p,
                                      Array3& vmat_n, const BasisNodes* nodes, const NodeDensities* dens)
-    : ch_(ch), ndim_(ndim), b_(b), vmat_p_(vmat_p), vmat_n_(vmat_n), nodes_(nodes) {
-  if (nodes == nullptr) gausabnew(xs_, ws_, 0.0, 25.0, 1.0, kNpt);
-  const double* x = x_ = nodes ? nodes->x : xs_;
-  const double* w = w_ = nodes ? nodes->w : ws_;
+    : ch_(ch), ndim_(ndim), b_(b), vmat_p_(vmat_p), vmat_n_(vmat_n), nodes_{nodes} {
+  const double* x = nodes_.x();
+  const double* w = nodes_.w();
 
   // Terms of the node loops: densities per node (or table reads) and the
   // 96-point Coulomb sum.
@@ -148,12 +146,11 @@ double PotentialMatrices::work() const { return 2.0 * kNpt * ch_.nlj * ndim_ * (
 void PotentialMatrices::unit(int u) const {
   const int k = u % ch_.nlj + 1;
   NodeFunctions fresh;
-  if (nodes_ == nullptr) fresh.fill(ch_.l(k), ndim_, b_, x_, kNpt);
-  const NodeFunctions& nf = nodes_ ? nodes_->channels[k - 1] : fresh;
+  const NodeFunctions& nf = nodes_.functions(ch_, k, ndim_, b_, fresh);
   if (u < ch_.nlj)
-    potential_block(ch_.l(k), ch_.jm(k), ndim_, nf, x_, w_, upc_, wp_, vmat_p_, k);
+    potential_block(ch_.l(k), ch_.jm(k), ndim_, nf, nodes_.x(), nodes_.w(), upc_, wp_, vmat_p_, k);
   else
-    potential_block(ch_.l(k), ch_.jm(k), ndim_, nf, x_, w_, un_, wn_, vmat_n_, k);
+    potential_block(ch_.l(k), ch_.jm(k), ndim_, nf, nodes_.x(), nodes_.w(), un_, wn_, vmat_n_, k);
 }
 
 void calcvmat(const Model& m, const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p, const Array3& rhomat_n,

@@ -37,10 +37,7 @@ class PotentialMatrices {
   double b_;
   Array3& vmat_p_;
   Array3& vmat_n_;
-  const BasisNodes* nodes_;
-  double xs_[kNpt], ws_[kNpt];
-  const double* x_;
-  const double* w_;
+  NodeSource nodes_;
   double upc_[kNpt], un_[kNpt], wp_[kNpt], wn_[kNpt];
 };
 

@@ -1,9 +1,5 @@
 #include "cli/shf72ge.hpp"
 
-#include <omp.h>
-
-#include <algorithm>
-
 #include <cstdio>
 #include <new>
 #include <string>
@@ -47,11 +43,8 @@ class ProgramOutput final : public Observer {
   }
   void warning(const MessageLine& line) override { streams_.line(fmt::message_text(line)); }
   int starting_team(int wanted) override {
-    if (!threads_started_) {
-      threads_started_ = true;
-      if (const std::string message = start_threads(); !message.empty()) streams_.line(" " + message);
-    }
-    return std::min(wanted, omp_get_max_threads());
+    return team_with_started_threads(threads_started_, wanted,
+                                     [&](const std::string& message) { streams_.line(" " + message); });
   }
 
  private:

@@ -1,7 +1,5 @@
 #include "cli/shf_app.hpp"
 
-#include <omp.h>
-
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -275,11 +273,7 @@ class RunOutput final : public Observer {
   }
   void warning(const MessageLine& line) override { warn(bar_, plain_text({line})); }
   int starting_team(int wanted) override {
-    if (!threads_started_) {
-      threads_started_ = true;
-      if (const std::string message = start_threads(); !message.empty()) warn(bar_, message);
-    }
-    return std::min(wanted, omp_get_max_threads());
+    return team_with_started_threads(threads_started_, wanted, [&](const std::string& message) { warn(bar_, message); });
   }
 
  private:

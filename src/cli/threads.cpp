@@ -44,6 +44,14 @@ int running_tasks() {
 
 }  // namespace
 
+int team_with_started_threads(bool& started, int wanted, const std::function<void(const std::string&)>& say) {
+  if (!started) {
+    started = true;
+    if (const std::string message = start_threads(); !message.empty()) say(message);
+  }
+  return std::min(wanted, omp_get_max_threads());
+}
+
 int threads_for_load(int wanted, int processors, int running) {
   if (running <= 0) return wanted;
   // The cores the other running tasks leave free (this thread's own core

@@ -1,5 +1,6 @@
 #pragma once
 // The threads of a run of the programs.
+#include <functional>
 #include <string>
 
 namespace shf::cli {
@@ -24,6 +25,11 @@ void prefer_passive_waiting(char** argv);
 // Unless OMP_NUM_THREADS is set, the team is first narrowed to the cores
 // that the processes running at this moment leave free.
 std::string start_threads();
+
+// For the programs' Observer::starting_team: at the first call (started
+// still false) the threads are started, a message of start_threads handed to
+// say; then the team the runtime allows.
+int team_with_started_threads(bool& started, int wanted, const std::function<void(const std::string&)>& say);
 
 // Threads for a run that wants `wanted` on `processors` cores while
 // `running` tasks run (this one included; 0: not known): at least one, and
