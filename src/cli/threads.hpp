@@ -2,18 +2,34 @@
 // The threads of a run of the programs.
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace shf::cli {
 
 // The OpenMP runtime reads its wait policy once, when it is loaded: threads
 // that wait for work spin unless OMP_WAIT_POLICY says "passive". Spinning
 // teams collapse when another process wants the cores (a run then takes
-// several times as long as on one thread); sleeping ones cost a wake-up of a
-// few microseconds. When the environment does not choose, this sets
-// OMP_WAIT_POLICY=passive and starts the program again in place (the same
-// arguments, the same process); it returns only when the policy was chosen
-// already or the program cannot be started again. The statically linked
-// programs do not need it (src/cli/passive_waiting.cpp).
+// several times as long as on one thread); sleeping ones pay a wake-up at
+// every region (tens of microseconds on a virtual machine, where the other
+// processor has to be woken as well).
+// The environment entries the programs add when the environment does not
+// choose: OMP_WAIT_POLICY=passive, and unless OMP_NUM_THREADS or
+// GOMP_SPINCOUNT is set a short spin before sleeping (GOMP_SPINCOUNT=10000,
+// some 100 microseconds: the gap between the regions of an iteration), so
+// that a team going from one region to the next is not put to sleep. With
+// OMP_NUM_THREADS unset, a run on a busy machine takes one thread and never
+// spins (start_threads); a team the environment fixes sleeps at once.
+// `get` reads one entry (nullptr: not set).
+std::vector<std::pair<std::string, std::string>> waiting_defaults(const std::function<const char*(const char*)>& get);
+// Adds them to this process's environment.
+void choose_waiting_by_default();
+
+// When the environment does not choose the policy, this adds the entries
+// above and starts the program again in place (the same arguments, the same
+// process); it returns only when the policy was chosen already or the program
+// cannot be started again. The statically linked programs do not need it
+// (src/cli/passive_waiting.cpp).
 void prefer_passive_waiting(char** argv);
 
 // Starts the threads of the run's widest team at once, while nothing else
