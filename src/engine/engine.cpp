@@ -262,11 +262,12 @@ double mesh_stage(const Settings& s, const Model& model, const ChannelTable& ch,
   const auto points = std::make_shared<const ShootingPoints>(shooting_points(
       w, CoulombSource{0, nullptr, nullptr, nullptr}, g.inner, g.outer, g.match, g.steps_inside, g.steps_outside));
   Warnings warnings;
+  LevelBounds bounds;  // of the wave functions each update leaves
   for (int iter = 1; iter <= s.mesh_iterations; ++iter) {
     updatewf(model, ch, ndim, a.occ_p, a.occ_n, g.inner, g.outer, g.match, g.steps_inside, g.steps_outside,
-             g.residual, a.rr.data(), s.mesh_mixing, a.esp_rk, a.wf_rk, warnings, true, &densities, points);
+             g.residual, a.rr.data(), s.mesh_mixing, a.esp_rk, a.wf_rk, warnings, true, &densities, points, &bounds);
     report(observer, warnings);
-    fill_mesh_density_table(w, densities);
+    fill_mesh_density_table(w, densities, &bounds);
     IterationEnergies e;
     hfenergy_rk(w, a.esp_rk, e.ehf, warnings);
     report(observer, warnings);

@@ -201,10 +201,43 @@ void density_divj_rk(const MeshWaves& w, double r, double& p, double& n, double&
 
 namespace {
 
-// Whether |v[k]| <= bound for every k < n (false for a NaN): two values per
-// comparison, without stopping early, as the answer is almost always yes.
-bool all_within(const double* v, int n, double bound) {
-  int k = 0;
+// A level that enters the sums of one isospin.
+struct LevelRef {
+  int c, i, l;
+  double kappa, wt;
+};
+
+// The levels whose terms the sums must add: every level of nonzero weight,
+// and one of zero weight unless its terms are sure to be finite (see
+// kLevelValueBound), as found here or given in `bounds`.
+std::vector<LevelRef> contributing_levels(const MeshWaves& w, const Array3& occ, int iso, const LevelBounds* bounds) {
+  std::vector<LevelRef> levels;
+  const bool mesh_ok = w.rr[0] >= 1e-30;
+  for (int c = 1; c <= w.ch.nlj; ++c) {
+    const int l = w.ch.l(c);
+    const int jm = w.ch.jm(c);
+    for (int i = 1; i <= w.ndim; ++i) {
+      const double wt = occ(i, i, c) * jm;
+      bool skip = wt == 0.0 && mesh_ok;
+      if (skip) {
+        const std::size_t level =
+            static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(w.ndim) * ((c - 1) + w.ch.nlj * (iso - 1));
+        skip = bounds != nullptr ? (*bounds)[level] != 0
+                                 : all_within(&w.wf_rk(1, 1, i, c, iso), static_cast<std::size_t>(3) * w.nr,
+                                              kLevelValueBound);
+      }
+      if (!skip) levels.push_back(LevelRef{c, i, l, so_factor(jm, l), wt});
+    }
+  }
+  return levels;
+}
+
+}  // namespace
+
+// Two values per comparison, without stopping early, as the answer is
+// almost always yes.
+bool all_within(const double* v, std::size_t n, double bound) {
+  std::size_t k = 0;
   bool ok = true;
 #if defined(__SSE2__)
   const __m128d sign = _mm_set1_pd(-0.0);
@@ -216,35 +249,6 @@ bool all_within(const double* v, int n, double bound) {
   for (; k < n && ok; ++k) ok = std::fabs(v[k]) <= bound;
   return ok;
 }
-
-// A level that enters the sums of one isospin.
-struct LevelRef {
-  int c, i, l;
-  double kappa, wt;
-};
-
-// The levels whose terms the sums must add. A level of zero weight adds
-// w * term = +-0, which leaves every sum as it is, so it is left out when
-// its terms are sure to be finite: all its values at most 1e10 in magnitude
-// on a mesh that starts at 1e-30 fm or beyond bound every term far below
-// the overflow threshold. Any other level is kept, as the sums would keep it.
-std::vector<LevelRef> contributing_levels(const MeshWaves& w, const Array3& occ, int iso) {
-  std::vector<LevelRef> levels;
-  const bool mesh_ok = w.rr[0] >= 1e-30;
-  for (int c = 1; c <= w.ch.nlj; ++c) {
-    const int l = w.ch.l(c);
-    const int jm = w.ch.jm(c);
-    for (int i = 1; i <= w.ndim; ++i) {
-      const double wt = occ(i, i, c) * jm;
-      bool skip = wt == 0.0 && mesh_ok;
-      if (skip) skip = all_within(&w.wf_rk(1, 1, i, c, iso), 3 * w.nr, 1e10);
-      if (!skip) levels.push_back(LevelRef{c, i, l, so_factor(jm, l), wt});
-    }
-  }
-  return levels;
-}
-
-}  // namespace
 
 MeshWindow mesh_window(const MeshWaves& w, double r) {
   if (r > w.rr[w.nr - 1]) throw Error(ErrorKind::OutsideMesh, kFatal[kRho]);
@@ -352,10 +356,11 @@ __attribute__((target("avx2"), flatten)) int fill_fours(const MeshWaves& w,
 
 }  // namespace
 
-void fill_mesh_density_table(const MeshWaves& w, MeshDensityTable& table) {
+void fill_mesh_density_table(const MeshWaves& w, MeshDensityTable& table, const LevelBounds* bounds) {
   table.nr = w.nr;
   table.v.assign(static_cast<std::size_t>(w.nr) * 18, 0.0);
-  const std::vector<LevelRef> levels[2] = {contributing_levels(w, w.occ_p, 1), contributing_levels(w, w.occ_n, 2)};
+  const std::vector<LevelRef> levels[2] = {contributing_levels(w, w.occ_p, 1, bounds),
+                                           contributing_levels(w, w.occ_n, 2, bounds)};
   // Points side by side in vector lanes, the last ones one at a time.
   int k = 1;
   if (widest_lanes() >= 4) k = fill_fours(w, levels, k, table);

@@ -2,6 +2,7 @@
 // Local densities from the wave functions tabulated on the mesh: exact values
 // at a mesh point (_sub) and three-point Lagrange interpolation at any radius
 // (_rk). Each routine returns proton, neutron and total values.
+#include <cstddef>
 #include <vector>
 
 #include "mesh/mesh_context.hpp"
@@ -54,7 +55,21 @@ struct MeshDensityTable {
   double value(int kind, int comp, int k) const { return v[(static_cast<std::size_t>(k - 1) * 6 + kind) * 3 + comp]; }
 };
 
+// A level of zero weight adds w * term = +-0 to every sum, which leaves the
+// sum as it is, so the sums leave it out when its terms are sure to be
+// finite: all its values at most this in magnitude (on a mesh that starts at
+// 1e-30 fm or beyond) bound every term far below the overflow threshold.
+inline constexpr double kLevelValueBound = 1e10;
+// Whether |v[k]| <= bound for every k < n (false for a NaN).
+bool all_within(const double* v, std::size_t n, double bound);
+// For every level of wf_rk, in its storage order ((i, channel, isospin),
+// i fastest): whether all its values are within kLevelValueBound, as
+// all_within finds; 0 or 1.
+using LevelBounds = std::vector<unsigned char>;
+
 // Fills the table from the mesh-point routines (w.table is ignored).
-void fill_mesh_density_table(const MeshWaves& w, MeshDensityTable& table);
+// `bounds`, when given, are those of w.wf_rk (found while the wave functions
+// were written) and spare a pass over every level of zero weight.
+void fill_mesh_density_table(const MeshWaves& w, MeshDensityTable& table, const LevelBounds* bounds = nullptr);
 
 }  // namespace shf

@@ -1,6 +1,7 @@
 #include "mesh/updatewf.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -20,12 +21,80 @@ namespace shf {
 
 namespace {
 constexpr int kNpt = 96;
+
+// Integer lanes as wide as Width doubles (for the magnitude: sign bit cleared).
+template <int Width>
+struct BitLanes;
+template <>
+struct BitLanes<2> {
+  using type = long long __attribute__((vector_size(2 * sizeof(long long))));
+};
+template <>
+struct BitLanes<4> {
+  using type = long long __attribute__((vector_size(4 * sizeof(long long))));
+};
+template <>
+struct BitLanes<8> {
+  using type = long long __attribute__((vector_size(8 * sizeof(long long))));
+};
+
+// new = old * keep + y * lambda for the n values of one level, written over
+// old, Width values side by side (each with the operations of one double);
+// returns whether every new value is within `bound` in magnitude (false for
+// a NaN), as all_within would find, while the values are in registers.
+template <class V, int Width>
+bool mix_level(double* old, const double* y, std::size_t n, double keep, double lambda, double bound) {
+  using Bits = typename BitLanes<Width>::type;
+  Bits magnitude_mask, within;
+  V limit;
+  for (int k = 0; k < Width; ++k) {
+    magnitude_mask[k] = 0x7fffffffffffffffLL;
+    within[k] = -1;
+    limit[k] = bound;
+  }
+  std::size_t m = 0;
+  for (; m + Width <= n; m += Width) {
+    V a, b;
+    std::memcpy(&a, old + m, sizeof a);
+    std::memcpy(&b, y + m, sizeof b);
+    a = a * keep + b * lambda;
+    std::memcpy(old + m, &a, sizeof a);
+    within &= reinterpret_cast<V>(reinterpret_cast<Bits>(a) & magnitude_mask) <= limit;
+  }
+  bool ok = true;
+  for (int k = 0; k < Width; ++k) ok = ok && within[k] != 0;
+  for (; m < n; ++m) {
+    old[m] = old[m] * keep + y[m] * lambda;
+    ok = ok && std::fabs(old[m]) <= bound;
+  }
+  return ok;
+}
+
+// The same eight values at a time, compiled for 512-bit registers alone and
+// called only where the processor has them.
+__attribute__((target("avx512f"), flatten)) bool mix_level_eights(double* old, const double* y, std::size_t n,
+                                                                 double keep, double lambda, double bound) {
+  return mix_level<Lanes8, 8>(old, y, n, keep, lambda, bound);
+}
+__attribute__((target("avx2"), flatten)) bool mix_level_fours(double* old, const double* y, std::size_t n,
+                                                             double keep, double lambda, double bound) {
+  return mix_level<Lanes4, 4>(old, y, n, keep, lambda, bound);
+}
+
+}  // namespace
+
+bool mix_wave_function(double* old, const double* y, std::size_t n, double keep, double lambda, double bound,
+                       int width) {
+  if (width == 0) width = widest_lanes();
+  if (width >= 8) return mix_level_eights(old, y, n, keep, lambda, bound);
+  if (width >= 4) return mix_level_fours(old, y, n, keep, lambda, bound);
+  return mix_level<Lanes, kLanes>(old, y, n, keep, lambda, bound);
 }
 
 void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
               double rm, int n_inner, int n_outer, double tol, const double* rr, double lambda, Array3& esp_rk,
               Array5& wf_rk, Warnings& warnings, bool tabulate, const MeshDensityTable* current,
-              std::shared_ptr<const ShootingPoints> points) {
+              std::shared_ptr<const ShootingPoints> points, LevelBounds* bounds) {
   const int nr = n_inner + n_outer + 1;
   if (rr[nr - 1] < 25.0) warnings.push_back(MessageLine::plain("Upper-end of integration is adjusted in updatewf."));
   const double upper = std::min(rr[nr - 1], 25.0);
@@ -149,19 +218,13 @@ void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3
   const double keep = 1.0 - lambda;
   for (std::size_t k = 0; k < esp_rk.size(); ++k)
     esp_rk.data()[k] = esp_rk.data()[k] * keep + esp_new[k] * lambda;
-  // Two values at a time in vector lanes, the last one alone.
+  // Each level in the widest vector lanes, its bounds found on the way.
+  if (bounds != nullptr) bounds->resize(levels);
+  const int width = widest_lanes();
   for (std::size_t k = 0; k < levels; ++k) {
-    double* old = wf_rk.data() + k * level_size;
-    const double* y = wf_new[k];
-    std::size_t m = 0;
-    for (; m + kLanes <= level_size; m += kLanes) {
-      Lanes a, b;
-      std::memcpy(&a, old + m, sizeof a);
-      std::memcpy(&b, y + m, sizeof b);
-      a = a * keep + b * lambda;
-      std::memcpy(old + m, &a, sizeof a);
-    }
-    for (; m < level_size; ++m) old[m] = old[m] * keep + y[m] * lambda;
+    const bool within =
+        mix_wave_function(wf_rk.data() + k * level_size, wf_new[k], level_size, keep, lambda, kLevelValueBound, width);
+    if (bounds != nullptr) (*bounds)[k] = within ? 1 : 0;
   }
 }
 

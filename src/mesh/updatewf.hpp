@@ -19,10 +19,20 @@ namespace shf {
 // `current`, when given, is the table of the current wave functions, so it
 // need not be filled again. `points`, when given, are the integration
 // abscissae of this geometry on the mesh rr (shooting_points), recorded once
-// for the stage; otherwise the update records them.
+// for the stage; otherwise the update records them. `bounds`, when given,
+// receives the bounds of the new wave functions (for fill_mesh_density_table),
+// found while each level is still in the cache.
 void updatewf(const Model& model, const ChannelTable& ch, int ndim, const Array3& occ_p, const Array3& occ_n, double rs, double rmax,
               double rm, int n_inner, int n_outer, double tol, const double* rr, double lambda, Array3& esp_rk,
               Array5& wf_rk, Warnings& warnings, bool tabulate = true, const MeshDensityTable* current = nullptr,
-              std::shared_ptr<const ShootingPoints> points = nullptr);
+              std::shared_ptr<const ShootingPoints> points = nullptr, LevelBounds* bounds = nullptr);
+
+// One level's linear mixing, new = old * keep + y * lambda written over old
+// (y may be old itself), in vector lanes of `width` values (8, 4 or 2; 0:
+// the widest the processor has), each value with the operations of one
+// double: the same bits at every width. Returns whether all new values are
+// within `bound` in magnitude (false for a NaN).
+bool mix_wave_function(double* old, const double* y, std::size_t n, double keep, double lambda, double bound,
+                       int width = 0);
 
 }  // namespace shf

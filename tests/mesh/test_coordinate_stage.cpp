@@ -249,6 +249,80 @@ TEST_F(StandardStates, MeshDensityTableKeepsUnoccupiedLevelsThatCouldTurnTheSums
     }
 }
 
+// The update hands on, for every level, whether its new values are within
+// the bound; the table filled with them equals the one that scans every
+// level itself, also with an unbound, unoccupied level carried with a value
+// beyond the bound (kept in the sums, where it adds zeros).
+TEST_F(StandardStates, BoundsFromTheUpdateGiveTheSameTable) {
+  int unoccupied = 0;
+  while (unoccupied < 8 && a_->occ_n(unoccupied + 1, unoccupied + 1, 1) != 0.0) ++unoccupied;
+  ASSERT_LT(unoccupied, 8);
+  const int level = unoccupied + 1;
+  for (double bad : {0.5, 2e10, -3e12}) {
+    Array3 esp = a_->esp_rk;
+    Array5 wf = a_->wf_rk;
+    esp(level, 1, 2) = 0.0;  // carried, not searched
+    (&wf(1, 1, level, 1, 2))[300] = bad;
+    Warnings warnings;
+    LevelBounds bounds;
+    updatewf(model_, ch_, 8, a_->occ_p, a_->occ_n, 1e-30, 25.0, 5.0, 100, 100, 1e-8, a_->rr.data(), 0.2, esp, wf,
+             warnings, true, nullptr, nullptr, &bounds);
+    ASSERT_EQ(bounds.size(), static_cast<std::size_t>(8 * 7 * 2));
+    for (std::size_t k = 0; k < bounds.size(); ++k)
+      ASSERT_EQ(bounds[k] != 0, all_within(wf.data() + k * 603, 603, kLevelValueBound)) << "level " << k;
+    const std::size_t planted = static_cast<std::size_t>(level - 1) + 8 * 7;
+    EXPECT_EQ(bounds[planted] != 0, std::fabs(bad) < 1e10) << bad;
+    const MeshWaves w{ch_, 8, a_->occ_p, a_->occ_n, 201, a_->rr.data(), wf, nullptr, &model_};
+    MeshDensityTable scanned, given;
+    fill_mesh_density_table(w, scanned);
+    fill_mesh_density_table(w, given, &bounds);
+    EXPECT_TRUE(same_bits(scanned.v.data(), given.v.data(), scanned.v.size())) << bad;
+    EXPECT_TRUE(table_holds_mesh_point_values(w, given)) << bad;
+  }
+}
+
+// The mixing of one level gives the same bits in every lane width (tails
+// included, the new function being the old one or another) and finds the
+// bound as all_within does, at the bound, just beyond it, for infinities
+// and NaN in any position.
+TEST(WaveFunctionMixing, EveryWidthGivesTheScalarBitsAndBound) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double beyond = std::nextafter(1e10 / 0.2, inf);  // 0.2 of it exceeds 1e10
+  struct Case {
+    std::size_t n, at;
+    double planted;
+    bool alias;
+  };
+  const Case cases[] = {
+      {603, 0, 0.3, false},   {603, 602, 0.3, true},     {603, 17, 1e10 / 0.2, false}, {603, 17, beyond, false},
+      {603, 602, beyond, true}, {7, 6, -inf, false},      {5, 1, nan, true},            {1, 0, nan, false},
+      {603, 301, -beyond, false}, {16, 15, 3.0, false},
+  };
+  std::vector<int> widths = {2};
+  if (widest_lanes() >= 4) widths.push_back(4);
+  if (widest_lanes() >= 8) widths.push_back(8);
+  for (const Case& c : cases) {
+    std::vector<double> old(c.n), other(c.n);
+    for (std::size_t k = 0; k < c.n; ++k) {
+      old[k] = std::sin(0.37 * static_cast<double>(k) + 0.1) * 3.0;
+      other[k] = std::cos(0.11 * static_cast<double>(k)) * 2.0;
+    }
+    (c.alias ? old : other)[c.at] = c.planted;
+    std::vector<double> expected = old;
+    const std::vector<double>& y0 = c.alias ? old : other;
+    for (std::size_t k = 0; k < c.n; ++k) expected[k] = old[k] * 0.8 + y0[k] * 0.2;
+    const bool within = all_within(expected.data(), c.n, 1e10);
+    for (int width : widths) {
+      std::vector<double> mixed = old;
+      const double* y = c.alias ? mixed.data() : other.data();
+      EXPECT_EQ(mix_wave_function(mixed.data(), y, c.n, 0.8, 0.2, 1e10, width), within)
+          << "width " << width << " n " << c.n << " planted " << c.planted;
+      EXPECT_TRUE(same_bits(mixed.data(), expected.data(), c.n)) << "width " << width << " n " << c.n;
+    }
+  }
+}
+
 TEST_F(StandardStates, TabulatedBasisRoutinesEqualTheLiteralOnes) {
   BasisNodes nodes;
   nodes.build(ch_, 8, 1.8);
