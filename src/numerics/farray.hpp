@@ -69,12 +69,17 @@ class FArray {
   template <typename... Idx>
   std::size_t offset(Idx... idx) const {
     static_assert(sizeof...(Idx) == Rank, "wrong number of indices");
-    const int ix[] = {static_cast<int>(idx)...};
+    return offset_in(std::make_index_sequence<Rank>{}, idx...);
+  }
+  // sum over d of (idx_d - 1) * (ext_0 ... ext_{d-1}), written out for each
+  // d (a loop over the extents is not unrolled by the compiler, and the
+  // index arithmetic then costs more than the work in the loops around it).
+  template <std::size_t... D, typename... Idx>
+  std::size_t offset_in(std::index_sequence<D...>, Idx... idx) const {
     std::size_t off = 0, stride = 1;
-    for (int d = 0; d < Rank; ++d) {
-      off += static_cast<std::size_t>(ix[d] - 1) * stride;
-      stride *= static_cast<std::size_t>(ext_[d]);
-    }
+    ((off += static_cast<std::size_t>(static_cast<int>(idx) - 1) * stride,
+      stride *= static_cast<std::size_t>(ext_[D])),
+     ...);
     return off;
   }
 
