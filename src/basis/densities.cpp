@@ -1,6 +1,7 @@
 #include "basis/densities.hpp"
 
 #include "model/constants.hpp"
+#include "numerics/parallel.hpp"
 #include "numerics/radial.hpp"
 
 namespace shf {
@@ -46,6 +47,67 @@ void BasisPoint::fill(const ChannelTable& ch, int ndim, double b, double r_) {
   } else {
     tab0 = RadialTable{};
   }
+}
+
+std::vector<BasisPoint> basis_points(const ChannelTable& ch, int ndim, double b, const double* r, int count,
+                                     const ThreadPolicy& threads) {
+  std::vector<BasisPoint> points(static_cast<std::size_t>(count > 0 ? count : 0));
+  if (points.empty()) return points;
+  ndim = ndim > 0 ? ndim : 0;
+  const int nlj = ch.nlj > 0 ? ch.nlj : 0;
+  const std::size_t size = static_cast<std::size_t>(ndim) * static_cast<std::size_t>(nlj);
+  std::vector<double> rs(points.size());
+  bool origin = false;  // a radius of exactly 0 (its R at 0 as well)
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    BasisPoint& pt = points[i];
+    pt.r = r[i];
+    pt.rs = rs[i] = (pt.r == 0.0) ? kDensitySmallRadius : pt.r;
+    RadialTable& t = pt.tab;
+    t.ndim = ndim;
+    t.nlj = nlj;
+    t.r = pt.rs;
+    t.order = 2;
+    t.R.assign(size, 0.0);
+    t.dR.assign(size, 0.0);
+    t.d2R.assign(size, 0.0);
+    if (pt.r == 0.0) {
+      origin = true;
+      RadialTable& t0 = pt.tab0;
+      t0.ndim = ndim;
+      t0.nlj = nlj;
+      t0.r = pt.r;
+      t0.order = 0;
+      t0.R.assign(size, 0.0);
+    }
+  }
+  // Every (n, l) once, the costliest (highest n) first, handed out as
+  // threads become free; each writes the entries of its own (n, l) only.
+  struct Function {
+    int n, l;
+  };
+  std::vector<Function> functions;
+  for (int n = ndim - 1; n >= 0; --n)
+    for (int k : ch.firsts_of_l()) functions.push_back(Function{n, ch.l(k)});
+  const double work = 10.0 * static_cast<double>(ndim) * static_cast<double>(points.size()) * functions.size();
+  parallel_for_dynamic(static_cast<int>(functions.size()), threads.team(kWidestTeam, work), [&](int f) {
+    const int n = functions[static_cast<std::size_t>(f)].n, l = functions[static_cast<std::size_t>(f)].l;
+    std::vector<RadialValues> v(points.size());
+    radial_values(n, l, b, rs.data(), count, kWantRnl | kWantDdr | kWantD2dr2, v.data());
+    RadialValues at_origin;
+    if (origin) at_origin = radial_values(n, l, b, 0.0, kWantRnl);
+    for (int k = 1; k <= nlj; ++k) {
+      if (ch.l(k) != l) continue;
+      const std::size_t at = static_cast<std::size_t>(ndim) * (k - 1) + n;
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        RadialTable& t = points[i].tab;
+        t.R[at] = v[i].r;
+        t.dR[at] = v[i].dr;
+        t.d2R[at] = v[i].d2r;
+        if (points[i].r == 0.0) points[i].tab0.R[at] = at_origin.r;
+      }
+    }
+  });
+  return points;
 }
 
 namespace {

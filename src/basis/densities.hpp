@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/channels.hpp"
+#include "model/thread_policy.hpp"
 #include "numerics/farray.hpp"
 
 namespace shf {
@@ -49,6 +50,15 @@ struct BasisPoint {
   // The table density_rho reads: at r itself, never shifted.
   const RadialTable& rho_table() const { return r == 0.0 ? tab0 : tab; }
 };
+
+// The points of the radii r[0 .. count-1], each as BasisPoint::fill leaves
+// it, with the radial functions of every (n, l) evaluated at all the radii
+// side by side in vector lanes (the same bits) and the functions shared out
+// among a team of `threads` (the tables of several points at a time: for
+// rows of results, where point after point would evaluate each function at
+// one radius per call).
+std::vector<BasisPoint> basis_points(const ChannelTable& ch, int ndim, double b, const double* r, int count,
+                                     const ThreadPolicy& threads = ThreadPolicy{});
 
 // ---- evaluation at r (radial functions computed on the call) ----
 

@@ -124,15 +124,20 @@ void basis_stage(const Settings& s, const Model& model, const Nucleus& nucleus, 
 
 // The local densities at the nodes of the 96-point rule on [0, 25] fm from
 // the density matrices.
-DensityProfile basis_profile(const Settings& s, const Model& model, const ChannelTable& ch, const RunArrays& a) {
+// `nodes`, when given, are the points of those nodes.
+DensityProfile basis_profile(const Settings& s, const Model& model, const ChannelTable& ch, const RunArrays& a,
+                             const std::vector<BasisPoint>* nodes = nullptr) {
   DensityProfile p;
   p.r.assign(a.xg.data(), a.xg.data() + kGaussPoints);
   p.w.assign(a.wg.data(), a.wg.data() + kGaussPoints);
   p.d.resize(kGaussPoints);
+  std::vector<BasisPoint> own;
+  if (nodes == nullptr) {
+    own = basis_points(ch, s.ndim, s.b, p.r.data(), kGaussPoints, model.threads);
+    nodes = &own;
+  }
   parallel_for(kGaussPoints, model.threads.team(8, 96.0 * 12.0 * ch.nlj * s.ndim * s.ndim), [&](int i) {
-    BasisPoint pt;
-    pt.fill(ch, s.ndim, s.b, p.r[i]);
-    local_densities(ch, pt, a.rhomat_p, a.rhomat_n, p.d[i]);
+    local_densities(ch, (*nodes)[i], a.rhomat_p, a.rhomat_n, p.d[i]);
   });
   return p;
 }
@@ -215,25 +220,32 @@ void basis_tables(const Settings& s, const Model& model, const ChannelTable& ch,
       res.energies(i, k, 2) = a.esp_n(i, k);
     }
   copy_rule(25.0, a);
+  // The radial functions at the nodes and at the radii of the rows, once
+  // (the same values the routines would evaluate on each call).
+  const std::vector<BasisPoint> nodes = basis_points(ch, ndim, b, a.xg.data(), kGaussPoints, model.threads);
   for (int i = 1; i <= kGaussPoints; ++i) {
     double rn = 0, rt = 0;
-    density_rho(ch, ndim, b, a.rhomat_p, a.rhomat_n, a.xg(i), a.rhop_g(i), rn, rt);
+    density_rho(ch, nodes[i - 1], a.rhomat_p, a.rhomat_n, a.rhop_g(i), rn, rt);
   }
-  for (int i = 0; i < kRadialRows; ++i) {
-    const double r = i * 0.1;
+  double radii[kRadialRows];
+  for (int i = 0; i < kRadialRows; ++i) radii[i] = i * 0.1;
+  const std::vector<BasisPoint> rows = basis_points(ch, ndim, b, radii, kRadialRows, model.threads);
+  // Each row from its densities, formed once (the field routines taking a
+  // point form the same sums again, each for itself).
+  parallel_for(kRadialRows, model.threads.team(kWidestTeam, 12.0 * kRadialRows * ch.nlj * ndim * ndim), [&](int i) {
     RadialRow& row = res.radial[i];
-    row.r = r;
-    // The radial functions at r once for the whole row (the same values the
-    // routines would evaluate on each call).
-    BasisPoint pt;
-    pt.fill(ch, ndim, b, r);
-    density_rho(ch, pt, a.rhomat_p, a.rhomat_n, row.rho_p, row.rho_n, row.rho);
-    potential_u(model, ch, pt, a.rhomat_p, a.rhomat_n, kGaussPoints, a.xg.data(), a.wg.data(), a.rhop_g.data(),
-                row.up_c, row.un, row.up);
-    potential_w(model, ch, pt, a.rhomat_p, a.rhomat_n, row.wp, row.wn);
-    mstar(model, ch, pt, a.rhomat_p, a.rhomat_n, row.mp, row.mn);
-  }
-  observables(model, basis_profile(s, model, ch, a), res);
+    row.r = radii[i];
+    LocalDensities d;
+    local_densities(ch, rows[i], a.rhomat_p, a.rhomat_n, d);
+    row.rho_p = d.rho.p;
+    row.rho_n = d.rho.n;
+    row.rho = d.rho.t;
+    potential_u_from(model, d, kGaussPoints, a.xg.data(), a.wg.data(), a.rhop_g.data(), rows[i].r, row.up_c, row.un,
+                     row.up);
+    potential_w_from(model, d, row.wp, row.wn);
+    mstar_from(model, d.rho, row.mp, row.mn);
+  });
+  observables(model, basis_profile(s, model, ch, a, &nodes), res);
 }
 
 // Coordinate-space stage: the basis levels on the mesh, then m iterations of
