@@ -78,11 +78,11 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b, const ThreadP
   }
 
   // The densities' tables at each node: what BasisPoint::fill(ch, ndim, b, x)
-  // holds for a node, which is never at r = 0.
-  // Mostly fresh memory: counted at some 30 terms per value for its pages.
+  // holds for a node, which is never at r = 0. Copies and allocations, on
+  // this thread: measured at ndim 30, 0.15-0.2 ms here against 0.3-1.4 ms
+  // on two threads (which then share the allocator and fresh pages).
   points.assign(npt, BasisPoint{});
-  const std::size_t values = static_cast<std::size_t>(ndim) * ch.nlj * 3;
-  parallel_for(npt, threads.team(kWidestTeam, 30.0 * npt * static_cast<double>(values)), [&](int i) {
+  for (int i = 0; i < npt; ++i) {
     BasisPoint& pt = points[i];
     pt.r = x[i];
     pt.rs = x[i];
@@ -105,7 +105,7 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b, const ThreadP
         tab.d2R[to] = t.d2R[from];
       }
     }
-  });
+  }
 }
 
 const double* NodeSource::x() const { return nodes ? nodes->x : standard_rule().x; }
