@@ -155,4 +155,47 @@ void NodeDensities::fill(const ThreadPolicy& threads, const ChannelTable& ch, co
   });
 }
 
+void local_densities_of_points(const ThreadPolicy& threads, const ChannelTable& ch,
+                               const std::vector<BasisPoint>& points, const Array3& rhomat_p, const Array3& rhomat_n,
+                               std::vector<LocalDensities>& out, int width) {
+  out.resize(points.size());
+  if (points.empty()) return;
+  if (width == 0) width = widest_lanes();
+  const int lanes = width >= 4 ? 4 : 2;
+  // Groups of consecutive points away from r = 0; the rest one at a time.
+  std::vector<int> groups, singles;
+  for (std::size_t i = 0; i < points.size();) {
+    std::size_t run = 0;
+    while (run < static_cast<std::size_t>(lanes) && i + run < points.size() && points[i + run].r != 0.0) ++run;
+    if (run == static_cast<std::size_t>(lanes)) {
+      groups.push_back(static_cast<int>(i));
+      i += run;
+    } else {
+      singles.push_back(static_cast<int>(i));
+      ++i;
+    }
+  }
+  const int ndim = points[0].tab.ndim;
+  const double work = 12.0 * static_cast<double>(points.size()) * ch.nlj * ndim * ndim;
+  const int units = static_cast<int>(groups.size() + singles.size());
+  parallel_for(units, threads.team(8, work), [&](int u) {
+    if (u >= static_cast<int>(groups.size())) {
+      const int i = singles[static_cast<std::size_t>(u) - groups.size()];
+      local_densities(ch, points[i], rhomat_p, rhomat_n, out[i]);
+      return;
+    }
+    const int i = groups[static_cast<std::size_t>(u)];
+    const BasisPoint* pts[4];
+    LocalDensities* dst[4];
+    for (int q = 0; q < lanes; ++q) {
+      pts[q] = &points[i + q];
+      dst[q] = &out[i + q];
+    }
+    if (lanes == 4)
+      densities_of_4(ch, pts, rhomat_p, rhomat_n, dst);
+    else
+      densities_of_2(ch, pts, rhomat_p, rhomat_n, dst);
+  });
+}
+
 }  // namespace shf

@@ -21,4 +21,12 @@ struct NodeDensities {
             const Array3& rhomat_n, int width = 0);
 };
 
+// local_densities(ch, points[i], ...) into out[i] for every point, the
+// points in groups of the lane width side by side (a point at r = 0, whose
+// rho is read from its own table, and the last few one at a time), the
+// groups shared out among a team of `threads`. The same bits at every width.
+void local_densities_of_points(const ThreadPolicy& threads, const ChannelTable& ch,
+                               const std::vector<BasisPoint>& points, const Array3& rhomat_p, const Array3& rhomat_n,
+                               std::vector<LocalDensities>& out, int width = 0);
+
 }  // namespace shf

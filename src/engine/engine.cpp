@@ -136,9 +136,7 @@ DensityProfile basis_profile(const Settings& s, const Model& model, const Channe
     own = basis_points(ch, s.ndim, s.b, p.r.data(), kGaussPoints, model.threads);
     nodes = &own;
   }
-  parallel_for(kGaussPoints, model.threads.team(8, 96.0 * 12.0 * ch.nlj * s.ndim * s.ndim), [&](int i) {
-    local_densities(ch, (*nodes)[i], a.rhomat_p, a.rhomat_n, p.d[i]);
-  });
+  local_densities_of_points(model.threads, ch, *nodes, a.rhomat_p, a.rhomat_n, p.d);
   return p;
 }
 
@@ -231,12 +229,14 @@ void basis_tables(const Settings& s, const Model& model, const ChannelTable& ch,
   for (int i = 0; i < kRadialRows; ++i) radii[i] = i * 0.1;
   const std::vector<BasisPoint> rows = basis_points(ch, ndim, b, radii, kRadialRows, model.threads);
   // Each row from its densities, formed once (the field routines taking a
-  // point form the same sums again, each for itself).
-  parallel_for(kRadialRows, model.threads.team(kWidestTeam, 12.0 * kRadialRows * ch.nlj * ndim * ndim), [&](int i) {
+  // point form the same sums again, each for itself), several rows side by
+  // side.
+  std::vector<LocalDensities> row_densities;
+  local_densities_of_points(model.threads, ch, rows, a.rhomat_p, a.rhomat_n, row_densities);
+  for (int i = 0; i < kRadialRows; ++i) {
     RadialRow& row = res.radial[i];
     row.r = radii[i];
-    LocalDensities d;
-    local_densities(ch, rows[i], a.rhomat_p, a.rhomat_n, d);
+    const LocalDensities& d = row_densities[static_cast<std::size_t>(i)];
     row.rho_p = d.rho.p;
     row.rho_n = d.rho.n;
     row.rho = d.rho.t;
@@ -244,7 +244,7 @@ void basis_tables(const Settings& s, const Model& model, const ChannelTable& ch,
                      row.up);
     potential_w_from(model, d, row.wp, row.wn);
     mstar_from(model, d.rho, row.mp, row.mn);
-  });
+  }
   observables(model, basis_profile(s, model, ch, a, &nodes), res);
 }
 

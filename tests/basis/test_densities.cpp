@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "basis/densities.hpp"
+#include "basis/node_densities.hpp"
+#include "numerics/lanes.hpp"
 #include "model/channels.hpp"
 #include "model/constants.hpp"
 #include "numerics/farray.hpp"
@@ -132,6 +135,67 @@ TEST(BasisDensities, TablesAndPerTermEvaluationAgreeToTheBit) {
       EXPECT_EQ(from_all[kind]->t, lit.t);
       EXPECT_TRUE(std::isfinite(lit.t));
       EXPECT_NE(lit.p, 0.0);
+    }
+  }
+}
+
+// Points of many radii at once (the origin among them, counts that do not
+// fill the last group of lanes) hold what BasisPoint::fill leaves, and their
+// densities side by side in every lane width are those of local_densities;
+// also without s states, where rho at the origin is exactly zero (read at
+// r = 0, not at the shifted radius of the other densities).
+TEST(BasisDensities, PointsOfManyRadiiAndTheirDensitiesHaveTheBitsOfOnePoint) {
+  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  const auto same_table = [&](const RadialTable& a, const RadialTable& b) {
+    if (a.ndim != b.ndim || a.nlj != b.nlj || a.order != b.order || !same(a.r, b.r)) return false;
+    if (a.R.size() != b.R.size() || a.dR.size() != b.dR.size() || a.d2R.size() != b.d2R.size()) return false;
+    for (std::size_t k = 0; k < a.R.size(); ++k)
+      if (!same(a.R[k], b.R[k])) return false;
+    for (std::size_t k = 0; k < a.dR.size(); ++k)
+      if (!same(a.dR[k], b.dR[k]) || !same(a.d2R[k], b.d2R[k])) return false;
+    return true;
+  };
+  std::vector<int> widths = {2};
+  if (widest_lanes() >= 4) widths.push_back(4);
+  ThreadPolicy two;
+  two.max_threads = 2;
+  two.min_work = 0.0;
+  for (bool without_s : {false, true}) {
+    DensityCase s;
+    if (without_s)
+      for (int i = 1; i <= s.ndim; ++i)
+        for (int m = 1; m <= s.ndim; ++m) s.dp(m, i, 1) = s.dn(m, i, 1) = 0.0;
+    for (const std::vector<double>& radii : {std::vector<double>{0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8},
+                                             std::vector<double>{0.37, 0.0, 1.8, 4.25, 9.9, 12.0, 0.0},
+                                             std::vector<double>{2.5}}) {
+      const std::vector<BasisPoint> points =
+          basis_points(s.ch, s.ndim, s.b, radii.data(), static_cast<int>(radii.size()), two);
+      ASSERT_EQ(points.size(), radii.size());
+      for (std::size_t i = 0; i < radii.size(); ++i) {
+        BasisPoint one;
+        one.fill(s.ch, s.ndim, s.b, radii[i]);
+        EXPECT_TRUE(same(points[i].r, one.r) && same(points[i].rs, one.rs)) << radii[i];
+        EXPECT_TRUE(same_table(points[i].tab, one.tab)) << radii[i];
+        EXPECT_TRUE(same_table(points[i].tab0, one.tab0)) << radii[i];
+      }
+      for (int width : widths) {
+        std::vector<LocalDensities> d;
+        local_densities_of_points(two, s.ch, points, s.dp, s.dn, d, width);
+        ASSERT_EQ(d.size(), points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+          LocalDensities one;
+          local_densities(s.ch, points[i], s.dp, s.dn, one);
+          const DensityValue* a[] = {&d[i].rho, &d[i].tau, &d[i].j, &d[i].laprho, &d[i].ddrrho, &d[i].divj};
+          const DensityValue* b[] = {&one.rho, &one.tau, &one.j, &one.laprho, &one.ddrrho, &one.divj};
+          for (Kind kind : kAllKinds)
+            EXPECT_TRUE(same(a[kind]->p, b[kind]->p) && same(a[kind]->n, b[kind]->n) &&
+                        same(a[kind]->t, b[kind]->t))
+                << kNames[kind] << " at r = " << radii[i] << ", width " << width << (without_s ? ", no s" : "");
+          if (without_s && radii[i] == 0.0) {
+            EXPECT_EQ(d[i].rho.t, 0.0);
+          }
+        }
+      }
     }
   }
 }
