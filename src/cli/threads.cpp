@@ -64,9 +64,10 @@ std::vector<std::pair<std::string, std::string>> waiting_defaults(const std::fun
   std::vector<std::pair<std::string, std::string>> entries;
   if (get("OMP_WAIT_POLICY") != nullptr) return entries;
   entries.emplace_back("OMP_WAIT_POLICY", "passive");
-  // Measured at ndim 30 and for 208Pb on two cores: about 5 % faster than
-  // sleeping at once; 3000 gained less. With a busy process and a fixed team
-  // of two, spinning cost a third more, hence not where the team is fixed.
+  // Measured on two cores against sleeping at once: 208Pb about 3 % faster,
+  // ndim 30 between even and 5 % faster from batch to batch; 3000 gained
+  // less. With a busy process and a fixed team of two, spinning cost a
+  // third more, hence not where the team is fixed.
   if (get("OMP_NUM_THREADS") == nullptr && get("GOMP_SPINCOUNT") == nullptr)
     entries.emplace_back("GOMP_SPINCOUNT", "10000");
   return entries;
