@@ -18,16 +18,17 @@ void coulomb_numerators(int npt, const double* xg, const double* rho, double* nu
 namespace {
 
 // g_i = 4 pi x_i^2 rho_i / max(r, x_i), summed in node order as gaussmain
-// sums them, for the radii in the W lanes of V.
+// sums them, for the radii in the W lanes of V. (The sum is handed back
+// through a reference: a compiler may refuse to return a wide vector from a
+// function not compiled for the wide registers.)
 template <class V, int W>
-V integrals_of(int npt, const double* xg, const double* wg, const double* numer, const V& r) {
-  V sum{};
+void integrals_of(int npt, const double* xg, const double* wg, const double* numer, const V& r, V& sum) {
+  sum = V{};
   for (int i = 0; i < npt; ++i) {
     V larger;
     for (int k = 0; k < W; ++k) larger[k] = std::max(xg[i], r[k]);
     sum = sum + (numer[i] / larger) * wg[i];
   }
-  return sum;
 }
 
 // Four radii: compiled for 256-bit registers with everything inlined;
@@ -37,7 +38,8 @@ __attribute__((target("avx2"), flatten)) void integrals_of_four(int npt, const d
                                                                double* integral) {
   Lanes4 rv;
   for (int k = 0; k < 4; ++k) rv[k] = r[k];
-  const Lanes4 s = integrals_of<Lanes4, 4>(npt, xg, wg, numer, rv);
+  Lanes4 s;
+  integrals_of<Lanes4, 4>(npt, xg, wg, numer, rv, s);
   for (int k = 0; k < 4; ++k) integral[k] = s[k];
 }
 
@@ -55,7 +57,8 @@ void coulomb_integrals(int npt, const double* xg, const double* wg, const double
   if (widest_lanes() >= 4)
     for (; k + 4 <= count; k += 4) integrals_of_four(npt, xg, wg, numer, r + k, integral + k);
   for (; k + 2 <= count; k += 2) {
-    const Lanes s = integrals_of<Lanes, 2>(npt, xg, wg, numer, Lanes{r[k], r[k + 1]});
+    Lanes s;
+    integrals_of<Lanes, 2>(npt, xg, wg, numer, Lanes{r[k], r[k + 1]}, s);
     integral[k] = s[0];
     integral[k + 1] = s[1];
   }

@@ -20,9 +20,11 @@ constexpr int kNpt = BasisNodes::npt;
 //   w1 = R_nu R_mu x^2 U,  w2 = R_nu C_k (R_mu x^2 W) / x
 // (products left to right; b = (R_mu x^2 W) is formed once per mu).
 // r_nu(i) hands out R_nu at node i.
+// (The element is handed back through `out`: a compiler may refuse to
+// return a wide vector from a function not compiled for the wide registers.)
 template <class T, class Functions>
-T potential_elements(Functions&& r_nu_at, const NodeFunctions& nf, int mu, double ck, const double* x,
-                     const double* w, const double* u, const double* b) {
+void potential_elements(Functions&& r_nu_at, const NodeFunctions& nf, int mu, double ck, const double* x,
+                        const double* w, const double* u, const double* b, T& out) {
   T v1{}, v2{};
   for (int i = 0; i < kNpt; ++i) {
     const double x2 = x[i] * x[i];
@@ -32,7 +34,7 @@ T potential_elements(Functions&& r_nu_at, const NodeFunctions& nf, int mu, doubl
     v1 = v1 + w1 * w[i];
     v2 = v2 + w2 * w[i];
   }
-  return v1 + v2;
+  out = v1 + v2;
 }
 
 void store_element(Array3& v, int k, int mu, int nu, double val) {
@@ -53,7 +55,8 @@ __attribute__((target("avx2"), flatten)) int potential_fours(const NodeFunctions
       std::memcpy(&r, nf.at4(nf.R4, nu / 4, i), sizeof r);
       return r;
     };
-    const Lanes4 val = potential_elements<Lanes4>(r_nu, nf, mu, ck, x, w, u, b);
+    Lanes4 val;
+    potential_elements<Lanes4>(r_nu, nf, mu, ck, x, w, u, b, val);
     for (int q = 0; q < 4; ++q) store_element(v, k, mu, nu + q, val[q]);
   }
   return nu;
@@ -73,15 +76,16 @@ void potential_block(int l, int jm, int ndim, const NodeFunctions& nf, const dou
     }
     int nu = fours ? potential_fours(nf, mu, ck, x, w, u, b, v, k) : 0;
     for (; nu + 1 <= mu; nu += 2) {
-      const Lanes val =
-          potential_elements<Lanes>([&](int i) { return nf.at<Lanes>(nf.R, nu, i); }, nf, mu, ck, x, w, u, b);
+      Lanes val;
+      potential_elements<Lanes>([&](int i) { return nf.at<Lanes>(nf.R, nu, i); }, nf, mu, ck, x, w, u, b, val);
       store_element(v, k, mu, nu, val[0]);
       store_element(v, k, mu, nu + 1, val[1]);
     }
-    for (; nu <= mu; ++nu)
-      store_element(v, k, mu, nu,
-                    potential_elements<double>([&](int i) { return nf.at<double>(nf.R, nu, i); }, nf, mu, ck, x, w,
-                                               u, b));
+    for (; nu <= mu; ++nu) {
+      double val;
+      potential_elements<double>([&](int i) { return nf.at<double>(nf.R, nu, i); }, nf, mu, ck, x, w, u, b, val);
+      store_element(v, k, mu, nu, val);
+    }
   }
 }
 

@@ -28,9 +28,18 @@ using Lanes8 = double __attribute__((vector_size(8 * sizeof(double))));
 // instructions, 4 with the 256-bit ones, else 2. Kernels that have a wider
 // form compile it for those instructions alone (a function attribute, never
 // the whole build) and choose it at run time; most stop at four.
+// The wide kernels count on GCC inlining everything they call into the
+// function compiled for the wide registers (`flatten`); clang calls some of
+// those helpers as functions compiled without them, which pass the wide
+// vectors differently, so a clang build (the thread-sanitizer build) keeps
+// to two lanes.
 inline int widest_lanes() {
+#if defined(__clang__)
+  return 2;
+#else
   if (__builtin_cpu_supports("avx512f")) return 8;
   return __builtin_cpu_supports("avx2") ? 4 : 2;
+#endif
 }
 
 // Storage of lane vectors on a boundary of their own size (the standard
