@@ -87,14 +87,7 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b, const ThreadP
     pt.r = x[i];
     pt.rs = x[i];
     RadialTable& tab = pt.tab;
-    tab.ndim = ndim;
-    tab.nlj = ch.nlj;
-    tab.r = x[i];
-    tab.order = 2;
-    const std::size_t size = static_cast<std::size_t>(ndim) * ch.nlj;
-    tab.R.resize(size);
-    tab.dR.resize(size);
-    tab.d2R.resize(size);
+    tab.shape(ch, ndim, x[i], 2);
     for (int k = 1; k <= ch.nlj; ++k) {
       const PerL& t = per_l.at(ch.l(k));
       for (int n = 0; n < ndim; ++n) {

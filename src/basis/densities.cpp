@@ -6,7 +6,7 @@
 
 namespace shf {
 
-void RadialTable::fill(const ChannelTable& ch, int ndim_, double b, double r_, int order_) {
+void RadialTable::shape(const ChannelTable& ch, int ndim_, double r_, int order_) {
   ndim = ndim_ > 0 ? ndim_ : 0;
   nlj = ch.nlj > 0 ? ch.nlj : 0;
   r = r_;
@@ -15,6 +15,10 @@ void RadialTable::fill(const ChannelTable& ch, int ndim_, double b, double r_, i
   R.assign(size, 0.0);
   dR.assign(order >= 1 ? size : 0, 0.0);
   d2R.assign(order >= 2 ? size : 0, 0.0);
+}
+
+void RadialTable::fill(const ChannelTable& ch, int ndim_, double b, double r_, int order_) {
+  shape(ch, ndim_, r_, order_);
   const unsigned want = kWantRnl | (order >= 1 ? kWantDdr : 0u) | (order >= 2 ? kWantD2dr2 : 0u);
   for (int k = 1; k <= nlj; ++k) {
     const int l = ch.l(k);
@@ -55,29 +59,16 @@ std::vector<BasisPoint> basis_points(const ChannelTable& ch, int ndim, double b,
   if (points.empty()) return points;
   ndim = ndim > 0 ? ndim : 0;
   const int nlj = ch.nlj > 0 ? ch.nlj : 0;
-  const std::size_t size = static_cast<std::size_t>(ndim) * static_cast<std::size_t>(nlj);
   std::vector<double> rs(points.size());
   bool origin = false;  // a radius of exactly 0 (its R at 0 as well)
   for (std::size_t i = 0; i < points.size(); ++i) {
     BasisPoint& pt = points[i];
     pt.r = r[i];
     pt.rs = rs[i] = (pt.r == 0.0) ? kDensitySmallRadius : pt.r;
-    RadialTable& t = pt.tab;
-    t.ndim = ndim;
-    t.nlj = nlj;
-    t.r = pt.rs;
-    t.order = 2;
-    t.R.assign(size, 0.0);
-    t.dR.assign(size, 0.0);
-    t.d2R.assign(size, 0.0);
+    pt.tab.shape(ch, ndim, pt.rs, 2);
     if (pt.r == 0.0) {
       origin = true;
-      RadialTable& t0 = pt.tab0;
-      t0.ndim = ndim;
-      t0.nlj = nlj;
-      t0.r = pt.r;
-      t0.order = 0;
-      t0.R.assign(size, 0.0);
+      pt.tab0.shape(ch, ndim, pt.r, 0);
     }
   }
   // Every (n, l) once, the costliest (highest n) first, handed out as

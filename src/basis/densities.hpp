@@ -33,6 +33,9 @@ struct RadialTable {
 
   // Fills R (order >= 0), R' (order >= 1) and R'' (order >= 2) at r.
   void fill(const ChannelTable& ch, int ndim, double b, double r, int order = 2);
+  // The table of that shape (ndim states of every channel of ch, at r, up
+  // to derivative `order`) with every value 0, for the caller to fill.
+  void shape(const ChannelTable& ch, int ndim, double r, int order);
 
   const double* rnl(int k) const { return R.data() + static_cast<std::size_t>(ndim) * (k - 1); }
   const double* ddrrnl(int k) const { return dR.data() + static_cast<std::size_t>(ndim) * (k - 1); }

@@ -134,25 +134,8 @@ __attribute__((target("avx2"))) void densities_of_4(const ChannelTable& ch, cons
 
 void NodeDensities::fill(const ThreadPolicy& threads, const ChannelTable& ch, const BasisNodes& nodes,
                          const Array3& rhomat_p, const Array3& rhomat_n, int width) {
-  at.resize(BasisNodes::npt);
-  const int ndim = nodes.points.empty() ? 0 : nodes.points[0].tab.ndim;
-  const double work = 12.0 * BasisNodes::npt * ch.nlj * ndim * ndim;
-  if (width == 0) width = widest_lanes();
-  // Nodes in groups of the lane width (the rule's node count is a multiple of four).
-  const int lanes = width >= 4 ? 4 : 2;
-  parallel_for(BasisNodes::npt / lanes, threads.team(8, work), [&](int group) {
-    const int i = lanes * group;
-    const BasisPoint* pts[4];
-    LocalDensities* out[4];
-    for (int q = 0; q < lanes; ++q) {
-      pts[q] = &nodes.points[i + q];
-      out[q] = &at[i + q];
-    }
-    if (lanes == 4)
-      densities_of_4(ch, pts, rhomat_p, rhomat_n, out);
-    else
-      densities_of_2(ch, pts, rhomat_p, rhomat_n, out);
-  });
+  // The rule's nodes are never at r = 0 and come in fours: every group fills the lanes.
+  local_densities_of_points(threads, ch, nodes.points, rhomat_p, rhomat_n, at, width);
 }
 
 void local_densities_of_points(const ThreadPolicy& threads, const ChannelTable& ch,

@@ -123,20 +123,13 @@ void basis_stage(const Settings& s, const Model& model, const Nucleus& nucleus, 
 }
 
 // The local densities at the nodes of the 96-point rule on [0, 25] fm from
-// the density matrices.
-// `nodes`, when given, are the points of those nodes.
-DensityProfile basis_profile(const Settings& s, const Model& model, const ChannelTable& ch, const RunArrays& a,
-                             const std::vector<BasisPoint>* nodes = nullptr) {
+// the density matrices, with the points of those nodes.
+DensityProfile basis_profile(const Model& model, const ChannelTable& ch, const RunArrays& a,
+                             const std::vector<BasisPoint>& nodes) {
   DensityProfile p;
   p.r.assign(a.xg.data(), a.xg.data() + kGaussPoints);
   p.w.assign(a.wg.data(), a.wg.data() + kGaussPoints);
-  p.d.resize(kGaussPoints);
-  std::vector<BasisPoint> own;
-  if (nodes == nullptr) {
-    own = basis_points(ch, s.ndim, s.b, p.r.data(), kGaussPoints, model.threads);
-    nodes = &own;
-  }
-  local_densities_of_points(model.threads, ch, *nodes, a.rhomat_p, a.rhomat_n, p.d);
+  local_densities_of_points(model.threads, ch, nodes, a.rhomat_p, a.rhomat_n, p.d);
   return p;
 }
 
@@ -245,7 +238,7 @@ void basis_tables(const Settings& s, const Model& model, const ChannelTable& ch,
     potential_w_from(model, d, row.wp, row.wn);
     mstar_from(model, d.rho, row.mp, row.mn);
   }
-  observables(model, basis_profile(s, model, ch, a, &nodes), res);
+  observables(model, basis_profile(model, ch, a, nodes), res);
 }
 
 // Coordinate-space stage: the basis levels on the mesh, then m iterations of

@@ -24,18 +24,8 @@ constexpr int kNpt = 96;
 
 // Integer lanes as wide as Width doubles (for the magnitude: sign bit cleared).
 template <int Width>
-struct BitLanes;
-template <>
-struct BitLanes<2> {
-  using type = long long __attribute__((vector_size(2 * sizeof(long long))));
-};
-template <>
-struct BitLanes<4> {
-  using type = long long __attribute__((vector_size(4 * sizeof(long long))));
-};
-template <>
-struct BitLanes<8> {
-  using type = long long __attribute__((vector_size(8 * sizeof(long long))));
+struct BitLanes {
+  typedef long long type __attribute__((vector_size(Width * sizeof(long long))));
 };
 
 // new = old * keep + y * lambda for the n values of one level, written over

@@ -12,18 +12,7 @@
 
 #include "cli/heap.hpp"
 #include "engine/run_arrays.hpp"
-
-// GCC names a sanitizer build by macros, clang by __has_feature.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SHF_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SHF_SANITIZED 1
-#endif
-#endif
-#ifndef SHF_SANITIZED
-#define SHF_SANITIZED 0
-#endif
+#include "support/sanitizers.hpp"
 
 namespace shf::cli {
 namespace {

@@ -17,28 +17,7 @@
 #include <thread>
 
 #include "support/run_program.hpp"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SHF_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SHF_SANITIZED 1
-#endif
-#endif
-#ifndef SHF_SANITIZED
-#define SHF_SANITIZED 0
-#endif
-// ThreadSanitizer's runtime maps files of its own, which a file-size limit breaks.
-#if defined(__SANITIZE_THREAD__)
-#define SHF_THREAD_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define SHF_THREAD_SANITIZED 1
-#endif
-#endif
-#ifndef SHF_THREAD_SANITIZED
-#define SHF_THREAD_SANITIZED 0
-#endif
+#include "support/sanitizers.hpp"
 
 namespace shf::cli {
 namespace {
