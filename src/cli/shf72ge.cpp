@@ -26,7 +26,11 @@ namespace {
 class ProgramOutput final : public Observer {
  public:
   ProgramOutput(const RunSettings& rs, Streams& streams, OutputFile& result, OutputFile& log)
-      : rs_(rs), streams_(streams), result_(result), log_(log) {}
+      : rs_(rs),
+        streams_(streams),
+        result_(result),
+        log_(log),
+        teams_(machine_, [this](const std::string& message) { streams_.line(" " + message); }) {}
 
   void stage_started(Stage stage) override {
     if (stage == Stage::Basis) {
@@ -42,17 +46,15 @@ class ProgramOutput final : public Observer {
     write_log(log_, iteration, e.ehf, e.er);
   }
   void warning(const MessageLine& line) override { streams_.line(fmt::message_text(line)); }
-  int starting_team(int wanted) override {
-    return team_with_started_threads(threads_started_, wanted,
-                                     [&](const std::string& message) { streams_.line(" " + message); });
-  }
+  int starting_team(int wanted) override { return teams_.team(wanted); }
 
  private:
-  bool threads_started_ = false;
   const RunSettings& rs_;
   Streams& streams_;
   OutputFile& result_;
   OutputFile& log_;
+  ThisMachine machine_;
+  TeamStarter teams_;
 };
 
 Settings engine_settings(const RunSettings& rs) {

@@ -251,7 +251,11 @@ void warn(ProgressBar& bar, const std::string& text) {
 class RunOutput final : public Observer {
  public:
   RunOutput(const Settings& s, OutputFile& result, OutputFile& log, ProgressBar& bar)
-      : s_(s), result_(result), log_(log), bar_(bar) {}
+      : s_(s),
+        result_(result),
+        log_(log),
+        bar_(bar),
+        teams_(machine_, [this](const std::string& message) { warn(bar_, message); }) {}
 
   void stage_started(Stage stage) override {
     if (stage == Stage::Basis) {
@@ -272,17 +276,16 @@ class RunOutput final : public Observer {
     bar_.step(iteration, e.total());
   }
   void warning(const MessageLine& line) override { warn(bar_, plain_text({line})); }
-  int starting_team(int wanted) override {
-    return team_with_started_threads(threads_started_, wanted, [&](const std::string& message) { warn(bar_, message); });
-  }
+  int starting_team(int wanted) override { return teams_.team(wanted); }
 
  private:
-  bool threads_started_ = false;
   const Settings& s_;
   bool mesh_started_ = false;
   OutputFile& result_;
   OutputFile& log_;
   ProgressBar& bar_;
+  ThisMachine machine_;
+  TeamStarter teams_;
 };
 
 std::vector<std::string> summary_lines(const Result& r, const std::vector<std::string>& files) {

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,38 +20,21 @@ namespace {
 
 void* idle(void*) { return nullptr; }
 
-// Tasks running on the machine at one moment, this thread included
-// ("procs_running" of /proc/stat); 0 when that cannot be read.
+// Tasks running on the machine at one moment, this thread included (the
+// fourth field of /proc/loadavg, "running/total"; the kernel's count of
+// runnable tasks, as procs_running of /proc/stat, at a fraction of the cost
+// of reading that); 0 when it cannot be read.
 int running_tasks_now() {
-  std::FILE* f = std::fopen("/proc/stat", "r");
+  std::FILE* f = std::fopen("/proc/loadavg", "r");
   if (f == nullptr) return 0;
-  char line[256];
-  int n = 0;
-  while (std::fgets(line, sizeof line, f) != nullptr)
-    if (std::sscanf(line, "procs_running %d", &n) == 1) break;
+  double load1, load5, load15;
+  int running = 0, total = 0;
+  if (std::fscanf(f, "%lf %lf %lf %d/%d", &load1, &load5, &load15, &running, &total) != 5) running = 0;
   std::fclose(f);
-  return n;
-}
-
-// The tasks that keep running: the fewest of a few readings in a row (a
-// task that runs for a moment, such as the shell that started this one,
-// shows in about one reading of ten on an idle machine; a busy process
-// shows in every one).
-int running_tasks() {
-  int fewest = running_tasks_now();
-  for (int k = 1; k < 4 && fewest > 1; ++k) fewest = std::min(fewest, running_tasks_now());
-  return fewest;
+  return running;
 }
 
 }  // namespace
-
-int team_with_started_threads(bool& started, int wanted, const std::function<void(const std::string&)>& say) {
-  if (!started) {
-    started = true;
-    if (const std::string message = start_threads(); !message.empty()) say(message);
-  }
-  return std::min(wanted, omp_get_max_threads());
-}
 
 int threads_for_load(int wanted, int processors, int running) {
   if (running <= 0) return wanted;
@@ -86,41 +70,81 @@ void prefer_passive_waiting(char** argv) {
   // Not started again: go on with the policy the runtime has.
 }
 
-std::string start_threads() {
-  int wanted = std::min(std::max(1, omp_get_max_threads()), kWidestTeam);
-  // Unless the environment fixes the number, a team never outnumbers the
-  // cores that other work leaves free: a team member that has to share its
-  // core holds up the whole team at every join, and the run takes longer
-  // than on one thread.
-  if (std::getenv("OMP_NUM_THREADS") == nullptr) {
-    const int fitting = threads_for_load(wanted, omp_get_num_procs(), running_tasks());
-    if (fitting < wanted) {
-      wanted = fitting;
-      omp_set_num_threads(wanted);
-    }
-  }
-  if (wanted <= 1) return {};
-  // First try with threads of our own, which can fail without ending the
-  // process; the runtime then creates its threads with the same (default)
-  // stack size in the room they leave.
+int ThisMachine::max_threads() { return omp_get_max_threads(); }
+bool ThisMachine::team_fixed() { return std::getenv("OMP_NUM_THREADS") != nullptr; }
+int ThisMachine::processors() { return omp_get_num_procs(); }
+
+// The tasks that keep running: the fewest of a few readings in a row (a task
+// that runs only for a moment may show in one of them; a busy process shows
+// in every one).
+int ThisMachine::running_tasks() {
+  int fewest = running_tasks_now();
+  for (int k = 1; k < 4 && fewest > 1; ++k) fewest = std::min(fewest, running_tasks_now());
+  return fewest;
+}
+
+double ThisMachine::now_us() {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string ThisMachine::start(int threads) {
   std::vector<pthread_t> probe;
-  probe.reserve(static_cast<std::size_t>(wanted - 1));
+  probe.reserve(static_cast<std::size_t>(threads - 1));
   int err = 0;
-  for (int k = 1; k < wanted && err == 0; ++k) {
+  for (int k = 1; k < threads && err == 0; ++k) {
     pthread_t t;
     err = pthread_create(&t, nullptr, idle, nullptr);
     if (err == 0) probe.push_back(t);
   }
   for (pthread_t t : probe) pthread_join(t, nullptr);
-  if (err != 0) {
-    omp_set_num_threads(1);
-    return "Cannot start " + std::to_string(wanted) + " threads (" + std::strerror(err) +
+  if (err != 0)
+    return "Cannot start " + std::to_string(threads) + " threads (" + std::strerror(err) +
            "); the run goes on with one thread.";
-  }
-#pragma omp parallel num_threads(wanted)
+  // The runtime creates its threads with the same (default) stack size in
+  // the room the probe's leave.
+#pragma omp parallel num_threads(threads)
   {
   }
   return {};
+}
+
+void TeamStarter::start(int threads) {
+  if (const std::string message = machine_.start(threads); !message.empty()) {
+    say_(message);
+    allowed_ = 1;
+    look_again_ = false;
+    return;
+  }
+  allowed_ = threads;
+}
+
+int TeamStarter::team(int wanted) {
+  if (!decided_) {
+    decided_ = true;
+    full_ = std::min(std::max(1, machine_.max_threads()), kWidestTeam);
+    const int fitting =
+        machine_.team_fixed() ? full_ : threads_for_load(full_, machine_.processors(), machine_.running_tasks());
+    if (fitting > 1) start(fitting);
+    // Narrowed to one thread for the load: look again later.
+    if (fitting == 1 && full_ > 1) {
+      look_again_ = true;
+      wait_ = kFirstWaitUs;
+      next_look_ = machine_.now_us() + wait_;
+    }
+  } else if (look_again_) {
+    const double now = machine_.now_us();
+    if (now >= next_look_) {
+      const int fitting = threads_for_load(full_, machine_.processors(), machine_.running_tasks());
+      if (fitting > 1) {
+        look_again_ = false;
+        start(fitting);
+      } else {
+        wait_ *= 2.0;
+        next_look_ = now + wait_;
+      }
+    }
+  }
+  return std::max(1, std::min(wanted, allowed_));
 }
 
 }  // namespace shf::cli

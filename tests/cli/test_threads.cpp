@@ -3,6 +3,7 @@
 // waiting threads wait.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -58,6 +59,140 @@ TEST(WaitingDefaults, OnlyWhatTheEnvironmentLeavesOpen) {
     };
     EXPECT_EQ(waiting_defaults(get), c.expected) << c.env.size() << " entries set";
   }
+}
+
+// A machine whose load follows a script over time; the clock moves only
+// when the test says so.
+class ScriptedMachine final : public Machine {
+ public:
+  int threads = 2, cores = 2;
+  bool fixed = false;
+  std::string refusal;                 // what start() answers
+  std::function<int(double)> running;  // tasks running at a time [us]
+  double clock = 0.0;
+  int readings = 0;
+  std::vector<int> started;            // the teams start() was asked for
+
+  int max_threads() override { return threads; }
+  bool team_fixed() override { return fixed; }
+  int processors() override { return cores; }
+  int running_tasks() override {
+    ++readings;
+    return running(clock);
+  }
+  double now_us() override { return clock; }
+  std::string start(int n) override {
+    started.push_back(n);
+    return refusal;
+  }
+};
+
+// A run asking for a team of two every 100 us for `length` us: the team
+// each region got.
+std::vector<int> teams_of_run(ScriptedMachine& m, std::vector<std::string>& said, double length = 60000.0) {
+  TeamStarter teams(m, [&](const std::string& s) { said.push_back(s); });
+  std::vector<int> got;
+  for (m.clock = 0.0; m.clock < length; m.clock += 100.0) got.push_back(teams.team(2));
+  return got;
+}
+
+int regions_with(const std::vector<int>& teams, int n) {
+  int count = 0;
+  for (int t : teams) count += t == n ? 1 : 0;
+  return count;
+}
+
+TEST(TeamStarter, IdleMachineStartsTheTeamOnceAndReadsTheLoadOnce) {
+  ScriptedMachine m;
+  m.running = [](double) { return 1; };
+  std::vector<std::string> said;
+  const std::vector<int> teams = teams_of_run(m, said);
+  EXPECT_EQ(regions_with(teams, 2), static_cast<int>(teams.size()));
+  EXPECT_EQ(m.started, std::vector<int>{2});
+  EXPECT_EQ(m.readings, 1);
+  EXPECT_TRUE(said.empty());
+}
+
+// The script that started the run is still running at the first region: the
+// run takes its second core once the script has gone back to waiting.
+TEST(TeamStarter, MomentaryTaskAtTheStartDelaysTheTeamOnly) {
+  ScriptedMachine m;
+  m.running = [](double t) { return t < 700.0 ? 2 : 1; };
+  std::vector<std::string> said;
+  const std::vector<int> teams = teams_of_run(m, said);
+  ASSERT_EQ(teams.size(), 600u);
+  for (std::size_t k = 0; k < 10; ++k) EXPECT_EQ(teams[k], 1) << "region " << k;  // until the look after 1 ms
+  for (std::size_t k = 10; k < teams.size(); ++k) EXPECT_EQ(teams[k], 2) << "region " << k;
+  EXPECT_EQ(m.started, std::vector<int>{2});
+  EXPECT_EQ(m.readings, 2);
+}
+
+// Beside a busy process the run stays on one thread, reading the load at
+// 1, 3, 7, 15, 31 ms (waits doubling), not at every region.
+TEST(TeamStarter, BusyMachineKeepsOneThreadAndLooksRarely) {
+  ScriptedMachine m;
+  m.running = [](double) { return 2; };
+  std::vector<std::string> said;
+  const std::vector<int> teams = teams_of_run(m, said);
+  EXPECT_EQ(regions_with(teams, 1), static_cast<int>(teams.size()));
+  EXPECT_TRUE(m.started.empty());
+  EXPECT_EQ(m.readings, 6);
+  // A busy process that ends in the middle of the run frees the core at the
+  // next look (the one at 15 ms).
+  ScriptedMachine ending;
+  ending.running = [](double t) { return t < 10000.0 ? 2 : 1; };
+  const std::vector<int> later = teams_of_run(ending, said);
+  EXPECT_EQ(later[149], 1);
+  EXPECT_EQ(later[150], 2);
+  EXPECT_EQ(ending.started, std::vector<int>{2});
+}
+
+TEST(TeamStarter, FixedTeamIgnoresTheLoad) {
+  ScriptedMachine m;
+  m.fixed = true;
+  m.running = [](double) { return 5; };
+  std::vector<std::string> said;
+  const std::vector<int> teams = teams_of_run(m, said);
+  EXPECT_EQ(regions_with(teams, 2), static_cast<int>(teams.size()));
+  EXPECT_EQ(m.readings, 0);
+}
+
+// Threads that cannot be created: one thread, said once, never tried again;
+// also when the first look was narrowed and a later one would widen.
+TEST(TeamStarter, RefusedThreadsLeaveOneThreadAndSaySo) {
+  for (const bool busy_first : {false, true}) {
+    ScriptedMachine m;
+    m.refusal = "Cannot start 2 threads (Resource temporarily unavailable); the run goes on with one thread.";
+    m.running = [busy_first](double t) { return busy_first && t < 500.0 ? 2 : 1; };
+    std::vector<std::string> said;
+    const std::vector<int> teams = teams_of_run(m, said);
+    EXPECT_EQ(regions_with(teams, 1), static_cast<int>(teams.size())) << busy_first;
+    EXPECT_EQ(m.started, std::vector<int>{2}) << busy_first;
+    EXPECT_EQ(said, std::vector<std::string>{m.refusal}) << busy_first;
+  }
+}
+
+// Many cores: the team is narrowed to what the others leave and stays so; a
+// region wanting fewer gets fewer; one thread in all never starts a team.
+TEST(TeamStarter, NarrowedTeamsAndSmallRequests) {
+  ScriptedMachine m;
+  m.threads = 8;
+  m.cores = 8;
+  m.running = [](double) { return 4; };
+  TeamStarter teams(m, [](const std::string&) {});
+  EXPECT_EQ(teams.team(8), 5);
+  m.clock = 50000.0;
+  EXPECT_EQ(teams.team(8), 5);
+  EXPECT_EQ(teams.team(3), 3);
+  EXPECT_EQ(m.started, std::vector<int>{5});
+  EXPECT_EQ(m.readings, 1);
+
+  ScriptedMachine single;
+  single.threads = 1;
+  single.running = [](double) { return 1; };
+  TeamStarter one(single, [](const std::string&) {});
+  EXPECT_EQ(one.team(2), 1);
+  EXPECT_TRUE(single.started.empty());
 }
 
 }  // namespace
