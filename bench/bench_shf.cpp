@@ -118,6 +118,20 @@ void BM_DefaultRun(benchmark::State& state, const char* nucleus) {
 BENCHMARK_CAPTURE(BM_DefaultRun, 208Pb, "208Pb")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DefaultRun, 72Ge, "72Ge")->Unit(benchmark::kMillisecond);
 
+// The calculation of `SLy4 1 1 30 1.8 14 14` in the process (no process
+// start, files or output), on one thread (arg 1) and on the OpenMP limit
+// (arg 0): what the threads do to the calculation itself. Run with the
+// programs' waiting (OMP_WAIT_POLICY=passive GOMP_SPINCOUNT=10000) to see
+// what they see; the first repetition pays for the team's start and the
+// first touch of the memory, later ones do not.
+void BM_Ndim30(benchmark::State& state) {
+  Settings s;
+  s.ndim = 30;
+  s.threads = static_cast<int>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(run(s).total());
+}
+BENCHMARK(BM_Ndim30)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

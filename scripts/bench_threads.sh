@@ -66,8 +66,25 @@ suite() {
   row "shf run --nucleus 208Pb" shf run --nucleus 208Pb
 }
 
+# The calculation of the ndim-30 setting alone, in one process (no process
+# start, files or output; bench/bench_shf.cpp BM_Ndim30), with the programs'
+# waiting: the medians of REPS repetitions on one thread and on the default.
+in_process() {
+  local bench="$root/build/shf_bench"
+  [ -x "$bench" ] || return 0
+  OMP_WAIT_POLICY=passive GOMP_SPINCOUNT=10000 "$bench" --benchmark_filter='^BM_Ndim30/' \
+    --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
+    /usr/bin/python3 -c '
+import json, sys
+runs = {r["run_name"]: r["real_time"] for r in json.load(sys.stdin)["benchmarks"] if r.get("aggregate_name") == "median"}
+one, default = runs["BM_Ndim30/1/real_time"], runs["BM_Ndim30/0/real_time"]
+print("%-30s %-5s %-6s one thread %6.1f ms  default %6.1f ms  ratio %.2f  (calculation in the process)"
+      % ("SLy4 1 1 30 1.8 14 14", "idle", "now", one, default, one / default))'
+}
+
 load=idle
 suite
+in_process
 # One busy process competing for the cores.
 ( while :; do :; done ) &
 busy=$!
