@@ -1,9 +1,10 @@
 #include "format/fortran_format.hpp"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace shf::fmt {
 
@@ -18,17 +19,27 @@ std::string rjust(int w, const std::string& s) {
   return out;
 }
 
-// printf into a string; exact decimal conversion of the binary value,
-// rounded to nearest with ties to even (the same rounding the Fortran
-// runtime applies by default).
-template <typename... Args>
-std::string print(const char* format, Args... args) {
+// The decimal digits of a finite value, as printf's "%.*e" (scientific) or
+// "%.*f" (fixed) with that precision writes them in the "C" locale: exact
+// decimal conversion of the binary value, rounded to nearest with ties to
+// even (the same rounding the Fortran runtime applies by default). The
+// standard library's to_chars is specified to give printf's characters, at
+// a fraction of its cost.
+std::string decimal(double x, std::chars_format form, int precision) {
   char buf[128];
-  int n = std::snprintf(buf, sizeof buf, format, args...);
-  if (n < static_cast<int>(sizeof buf)) return std::string(buf, n);
-  std::string s(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(s.data(), s.size(), format, args...);
-  s.resize(static_cast<std::size_t>(n));
+  if (const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, form, precision); ec == std::errc())
+    return std::string(buf, end);
+  // Long fixed notation: up to 309 integer digits and the precision.
+  std::string s(static_cast<std::size_t>(precision) + 400, '\0');
+  const auto [end, ec] = std::to_chars(s.data(), s.data() + s.size(), x, form, precision);
+  s.resize(ec == std::errc() ? static_cast<std::size_t>(end - s.data()) : 0);
+  return s;
+}
+
+// A non-negative integer with at least `digits` digits (leading zeros).
+std::string zero_padded(int digits, long long v) {
+  std::string s = std::to_string(v);
+  if (s.size() < static_cast<std::size_t>(digits)) s.insert(0, static_cast<std::size_t>(digits) - s.size(), '0');
   return s;
 }
 
@@ -68,12 +79,11 @@ struct Digits {
 };
 
 Digits sci(double ax, int ndig) {
-  std::string s = print("%#.*e", ndig - 1, ax);
-  std::size_t epos = s.find('e');
+  const std::string s = decimal(ax, std::chars_format::scientific, ndig - 1);
+  const std::size_t epos = s.find('e');
   Digits r;
   r.mant = s.substr(0, epos);
   r.exp10 = ax == 0.0 ? 0 : std::atoi(s.c_str() + epos + 1);
-  if (ndig == 1) r.mant.pop_back();  // "%#.0e" leaves a point behind
   return r;
 }
 
@@ -87,10 +97,10 @@ std::string exponent(int e, int x) {
     long long lim = 1;
     for (int k = 0; k < e; ++k) lim *= 10;
     if (ax >= lim) return {};
-    return std::string("E") + sign + print("%0*d", e, ax);
+    return std::string("E") + sign + zero_padded(e, ax);
   }
-  if (ax <= 99) return std::string("E") + sign + print("%02d", ax);
-  if (ax <= 999) return sign + print("%03d", ax);
+  if (ax <= 99) return std::string("E") + sign + zero_padded(2, ax);
+  if (ax <= 999) return sign + zero_padded(3, ax);
   return {};
 }
 
@@ -122,8 +132,9 @@ std::string i0(long long v) { return std::to_string(v); }
 std::string f(int w, int d, double x) {
   if (!std::isfinite(x)) return infnan(w, x);
   bool neg = std::signbit(x);
-  // "%#.*f" keeps the point also for d = 0 ("2.").
-  std::string body = print("%#.*f", d, std::fabs(x));
+  // The point stays also for d = 0 ("2.").
+  std::string body = decimal(std::fabs(x), std::chars_format::fixed, d);
+  if (d == 0) body += '.';
   bool zero_first = body.size() > 1 && body[0] == '0' && body[1] == '.';
   return place(w, neg, std::move(body), zero_first);
 }
@@ -199,7 +210,7 @@ FreeLine& FreeLine::real(double x) {
     s += g.mant;
     s += 'E';
     s += g.exp10 < 0 ? '-' : '+';
-    s += print("%03d", std::abs(g.exp10));
+    s += zero_padded(3, std::abs(g.exp10));
     line_ += rjust(25, s);
   }
   return *this;

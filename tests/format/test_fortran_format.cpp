@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -313,6 +319,56 @@ TEST(FortranFormatTest, FreeLineRealField) {
     EXPECT_EQ(ff::FreeLine().text("[").real(c.x).text("]").str(),
               std::string(" [ ") + c.want + " ]")
         << show(c.x);
+  }
+}
+
+// The digits of the E and F fields are the C library's correctly rounded
+// ones: for values spread over the whole range of doubles (random bit
+// patterns), values near a decimal tie (k + 1/2 units of the last place, in
+// binary exactly or nearly), and several precisions, the significant digits
+// and exponent of Ew.d equal those of printf's "%.*e" with d - 1 places, and
+// a field wide enough for every digit equals printf's "%*.*f" (also for
+// numbers with some 300 integer digits).
+TEST(FortranFormatTest, DigitsAreTheCorrectlyRoundedOnes) {
+  std::mt19937_64 random(20261213);
+  std::vector<double> values;
+  for (int k = 0; k < 20000; ++k) {
+    double x;
+    const std::uint64_t bits = random();
+    std::memcpy(&x, &bits, sizeof x);
+    if (std::isfinite(x)) values.push_back(x);
+  }
+  for (int k = 0; k < 20000; ++k) {
+    const double place = std::pow(10.0, static_cast<int>(random() % 40) - 20);
+    const double tie = (static_cast<double>(random() % 100000000) + 0.5) * place;
+    values.push_back(tie);
+    values.push_back(std::nextafter(tie, 0.0));
+    values.push_back(-std::nextafter(tie, 1e300));
+  }
+  for (double x : {0.125, 0.375, 2.5, 1e22, 5e-324, 1.7976931348623157e308, 0.0, -0.0}) values.push_back(x);
+  char want[512];
+  for (const int d : {1, 4, 7, 8, 17}) {
+    for (double x : values) {
+      // 0.DDDDE+XX (or 0.DDDD+XXX, or asterisks for |XX| > 999)
+      const std::string got = ff::e(40, d, 0, x);
+      if (got.find('*') != std::string::npos) continue;
+      std::snprintf(want, sizeof want, "%.*e", d - 1, std::fabs(x));
+      std::string digits(want, want + 1);
+      if (d > 1) digits += std::string(want + 2, want + 1 + d);
+      const int exp10 = x == 0.0 ? -1 : std::atoi(std::strchr(want, 'e') + 1);
+      const std::size_t point = got.find('.');
+      ASSERT_EQ(got.substr(point + 1, static_cast<std::size_t>(d)), digits) << "e40." << d << " of " << show(x);
+      const std::string exponent = got.substr(point + 1 + static_cast<std::size_t>(d));
+      ASSERT_EQ(std::atoi(exponent.c_str() + (exponent[0] == 'E' ? 1 : 0)), exp10 + 1) << show(x);
+      if (std::fabs(x) < 1e15) {
+        std::snprintf(want, sizeof want, "%*.*f", 40, d, x);
+        ASSERT_EQ(ff::f(40, d, x), want) << "f40." << d << " of " << show(x);
+      }
+    }
+  }
+  for (const double x : {1e300, -1.7976931348623157e308, 123456789.0e290}) {
+    std::snprintf(want, sizeof want, "%*.*f", 330, 8, x);
+    EXPECT_EQ(ff::f(330, 8, x), want) << show(x);
   }
 }
 
