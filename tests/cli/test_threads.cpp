@@ -96,65 +96,47 @@ std::vector<int> teams_of_run(ScriptedMachine& m, std::vector<std::string>& said
   return got;
 }
 
-int regions_with(const std::vector<int>& teams, int n) {
-  int count = 0;
-  for (int t : teams) count += t == n ? 1 : 0;
-  return count;
-}
-
-TEST(TeamStarter, IdleMachineStartsTheTeamOnceAndReadsTheLoadOnce) {
-  ScriptedMachine m;
-  m.running = [](double) { return 1; };
-  std::vector<std::string> said;
-  const std::vector<int> teams = teams_of_run(m, said);
-  EXPECT_EQ(regions_with(teams, 2), static_cast<int>(teams.size()));
-  EXPECT_EQ(m.started, std::vector<int>{2});
-  EXPECT_EQ(m.readings, 1);
-  EXPECT_TRUE(said.empty());
-}
-
-// The script that started the run is still running at the first region: the
-// run takes its second core once the script has gone back to waiting.
-TEST(TeamStarter, MomentaryTaskAtTheStartDelaysTheTeamOnly) {
-  ScriptedMachine m;
-  m.running = [](double t) { return t < 700.0 ? 2 : 1; };
-  std::vector<std::string> said;
-  const std::vector<int> teams = teams_of_run(m, said);
-  ASSERT_EQ(teams.size(), 600u);
-  for (std::size_t k = 0; k < 10; ++k) EXPECT_EQ(teams[k], 1) << "region " << k;  // until the look after 1 ms
-  for (std::size_t k = 10; k < teams.size(); ++k) EXPECT_EQ(teams[k], 2) << "region " << k;
-  EXPECT_EQ(m.started, std::vector<int>{2});
-  EXPECT_EQ(m.readings, 2);
-}
-
-// Beside a busy process the run stays on one thread, reading the load at
-// 1, 3, 7, 15, 31 ms (waits doubling), not at every region.
-TEST(TeamStarter, BusyMachineKeepsOneThreadAndLooksRarely) {
-  ScriptedMachine m;
-  m.running = [](double) { return 2; };
-  std::vector<std::string> said;
-  const std::vector<int> teams = teams_of_run(m, said);
-  EXPECT_EQ(regions_with(teams, 1), static_cast<int>(teams.size()));
-  EXPECT_TRUE(m.started.empty());
-  EXPECT_EQ(m.readings, 6);
-  // A busy process that ends in the middle of the run frees the core at the
-  // next look (the one at 15 ms).
-  ScriptedMachine ending;
-  ending.running = [](double t) { return t < 10000.0 ? 2 : 1; };
-  const std::vector<int> later = teams_of_run(ending, said);
-  EXPECT_EQ(later[149], 1);
-  EXPECT_EQ(later[150], 2);
-  EXPECT_EQ(ending.started, std::vector<int>{2});
-}
-
-TEST(TeamStarter, FixedTeamIgnoresTheLoad) {
-  ScriptedMachine m;
-  m.fixed = true;
-  m.running = [](double) { return 5; };
-  std::vector<std::string> said;
-  const std::vector<int> teams = teams_of_run(m, said);
-  EXPECT_EQ(regions_with(teams, 2), static_cast<int>(teams.size()));
-  EXPECT_EQ(m.readings, 0);
+// Over a run of 60 ms with a region every 100 us, on two cores: the first
+// region that gets two threads (-1: none; every region before it gets one,
+// every later one two), how often the load was read, which teams were
+// started, for loads that change over the run.
+TEST(TeamStarter, TeamFollowsTheLoadItSees) {
+  struct Case {
+    const char* what;
+    bool fixed;
+    std::function<int(double)> running;
+    int first_with_two;
+    int readings;
+    std::vector<int> started;
+  };
+  const Case cases[] = {
+      // Idle: the team starts at the first region; the load is read once.
+      {"idle", false, [](double) { return 1; }, 0, 1, {2}},
+      // The script that started the run is still running at the first
+      // region: the second core is taken at the look after 1 ms.
+      {"momentary task", false, [](double t) { return t < 700.0 ? 2 : 1; }, 10, 2, {2}},
+      // A busy process: one thread throughout, the load read at 0, 1, 3, 7,
+      // 15 and 31 ms (waits doubling), not at every region.
+      {"busy", false, [](double) { return 2; }, -1, 6, {}},
+      // A busy process that ends at 10 ms frees the core at the look at 15 ms.
+      {"busy, then idle", false, [](double t) { return t < 10000.0 ? 2 : 1; }, 150, 5, {2}},
+      // OMP_NUM_THREADS set: the load is not read.
+      {"fixed team", true, [](double) { return 5; }, 0, 0, {2}},
+  };
+  for (const Case& c : cases) {
+    ScriptedMachine m;
+    m.fixed = c.fixed;
+    m.running = c.running;
+    std::vector<std::string> said;
+    const std::vector<int> teams = teams_of_run(m, said);
+    ASSERT_EQ(teams.size(), 600u);
+    const std::size_t first = c.first_with_two < 0 ? teams.size() : static_cast<std::size_t>(c.first_with_two);
+    for (std::size_t k = 0; k < teams.size(); ++k)
+      ASSERT_EQ(teams[k], k < first ? 1 : 2) << c.what << ", region " << k;
+    EXPECT_EQ(m.readings, c.readings) << c.what;
+    EXPECT_EQ(m.started, c.started) << c.what;
+    EXPECT_TRUE(said.empty()) << c.what;
+  }
 }
 
 // Threads that cannot be created: one thread, said once, never tried again;
@@ -166,7 +148,7 @@ TEST(TeamStarter, RefusedThreadsLeaveOneThreadAndSaySo) {
     m.running = [busy_first](double t) { return busy_first && t < 500.0 ? 2 : 1; };
     std::vector<std::string> said;
     const std::vector<int> teams = teams_of_run(m, said);
-    EXPECT_EQ(regions_with(teams, 1), static_cast<int>(teams.size())) << busy_first;
+    EXPECT_EQ(teams, std::vector<int>(teams.size(), 1)) << busy_first;
     EXPECT_EQ(m.started, std::vector<int>{2}) << busy_first;
     EXPECT_EQ(said, std::vector<std::string>{m.refusal}) << busy_first;
   }
