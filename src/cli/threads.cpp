@@ -111,38 +111,29 @@ std::string ThisMachine::start(int threads) {
 void TeamStarter::start(int threads) {
   if (const std::string message = machine_.start(threads); !message.empty()) {
     say_(message);
-    allowed_ = 1;
-    look_again_ = false;
     return;
   }
   allowed_ = threads;
+}
+
+void TeamStarter::look(double now) {
+  const int fitting = threads_for_load(full_, machine_.processors(), machine_.running_tasks());
+  look_again_ = fitting == 1 && full_ > 1;
+  if (fitting > 1) start(fitting);
+  next_look_ = now + wait_;
+  wait_ *= 2.0;
 }
 
 int TeamStarter::team(int wanted) {
   if (!decided_) {
     decided_ = true;
     full_ = std::min(std::max(1, machine_.max_threads()), kWidestTeam);
-    const int fitting =
-        machine_.team_fixed() ? full_ : threads_for_load(full_, machine_.processors(), machine_.running_tasks());
-    if (fitting > 1) start(fitting);
-    // Narrowed to one thread for the load: look again later.
-    if (fitting == 1 && full_ > 1) {
-      look_again_ = true;
-      wait_ = kFirstWaitUs;
-      next_look_ = machine_.now_us() + wait_;
-    }
+    if (!machine_.team_fixed())
+      look(machine_.now_us());
+    else if (full_ > 1)
+      start(full_);
   } else if (look_again_) {
-    const double now = machine_.now_us();
-    if (now >= next_look_) {
-      const int fitting = threads_for_load(full_, machine_.processors(), machine_.running_tasks());
-      if (fitting > 1) {
-        look_again_ = false;
-        start(fitting);
-      } else {
-        wait_ *= 2.0;
-        next_look_ = now + wait_;
-      }
-    }
+    if (const double now = machine_.now_us(); now >= next_look_) look(now);
   }
   return std::max(1, std::min(wanted, allowed_));
 }

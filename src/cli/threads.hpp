@@ -84,6 +84,9 @@ class TeamStarter {
  private:
   static constexpr double kFirstWaitUs = 1000.0;
   void start(int threads);
+  // Reads the load and starts the team it leaves room for; a run it leaves
+  // on one thread looks again after the next wait.
+  void look(double now);
   Machine& machine_;
   std::function<void(const std::string&)> say_;
   bool decided_ = false;
