@@ -42,6 +42,7 @@ const char* kind_name(ErrorKind kind) {
     case ErrorKind::OutsideMesh: return "OutsideMesh";
     case ErrorKind::InvalidArgument: return "InvalidArgument";
     case ErrorKind::Cancelled: return "Cancelled";
+    case ErrorKind::Unbound: return "Unbound";
   }
   return "Error";
 }
