@@ -11,8 +11,10 @@ import shf
 BUILD = pathlib.Path(shf._shf.__file__).resolve().parent.parent.parent
 SHF_EXE = BUILD / "shf"
 
-# The small scan the scan and plot tests share: two runs fail (no such nucleus).
-GRID = dict(nuclei=["16O", "40Ca", "Xx17"], forces=["SLy4", "SkMs"], pairing="off")
+# The small scan the scan and plot tests share: two runs fail in the
+# calculation (force T: the program's Newton search finds no level).
+GRID = dict(nuclei=["16O", "40Ca"], forces=["SLy4", "SkMs", "T"], method="program")
+GRID_KEYS = [f"{n} {f} method='program'" for n in GRID["nuclei"] for f in GRID["forces"]]
 
 
 def run_cli(*args, cwd):
