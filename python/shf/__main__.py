@@ -60,6 +60,15 @@ def _command_line_spelling(message):
     return message
 
 
+def _quiet_dask():
+    """No account from Dask of a scheduler or worker that went away: the scan
+    says in one line what it means for the runs."""
+    import distributed  # noqa: F401 - sets up its loggers
+    names = [n for n in logging.root.manager.loggerDict if n.split(".")[0] in ("distributed", "tornado", "asyncio")]
+    for name in ["distributed", "tornado", "asyncio", *names]:
+        logging.getLogger(name).setLevel(logging.CRITICAL)
+
+
 def main(argv=None):
     p = _Parser(prog="python3 -m shf", description="Scans of Skyrme-Hartree-Fock runs and plots.")
     sub = p.add_subparsers(dest="command", required=True)
@@ -101,9 +110,7 @@ def main(argv=None):
         if a.command == "scan":
             if a.workers is not None and a.workers < 1:
                 p.error("--workers: must be at least 1")
-            # Dask's own account of a scheduler or worker that went away;
-            # the scan says in one line what it means for the runs.
-            logging.getLogger("distributed").setLevel(logging.CRITICAL)
+            _quiet_dask()
             summary = shf.scan(a.nuclei, a.forces, a.out, b=a.b, ndim=a.ndim, scheduler=a.scheduler,
                                workers=a.workers, progress=a.progress, worker_wait=a.worker_wait,
                                coulomb=a.coulomb, method=a.method, pairing=a.pairing, accuracy=a.accuracy,

@@ -475,7 +475,10 @@ def _local_client(workers):
                            host="127.0.0.1", dashboard_address=None, silence_logs=logging.ERROR,
                            # No dashboard; the scheduler's HTTP server on a free port of 127.0.0.1.
                            scheduler_kwargs={"dashboard": False, "dashboard_address": "127.0.0.1:0"})
-    return Client(cluster), cluster
+    client = Client(cluster)
+    from ._worker import IgnoreCtrlC
+    client.register_worker_plugin(IgnoreCtrlC())
+    return client, cluster
 
 
 def _workers(client):
@@ -538,7 +541,8 @@ def scan(nuclei="all", forces="all", out="scan", *, b=None, ndim=None, scheduler
             bar.close()
             for thing in own:
                 try:
-                    thing.close()
+                    # Not long: a client whose scheduler is gone waits for it otherwise.
+                    thing.close(timeout=5)
                 except Exception:  # noqa: BLE001 - a scheduler already gone
                     pass
         outcomes = read_dir(out)

@@ -14,11 +14,10 @@ import pytest
 from distributed import Client
 
 import shf
-from conftest import GRID, GRID_KEYS, local_cluster
+from conftest import ENV, GRID, GRID_KEYS, local_cluster
 from shf import scans
 
 CLI_GRID = ["--nuclei", "16O,40Ca", "--forces", "SLy4,SkMs,T", "--method", "program"]
-ENV = {**os.environ, "PYTHONPATH": os.path.dirname(os.path.dirname(shf.__file__))}
 
 
 def lines(path):
@@ -121,41 +120,10 @@ def test_a_worker_killed_mid_task_has_its_task_run_again(tmp_path):
     assert summary.unconverged == {"not converged": 8} and summary.rms_binding == {}
 
 
-def stop(proc):
-    if proc.poll() is None:
-        os.killpg(proc.pid, signal.SIGTERM)
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait(timeout=10)
-
-
 @pytest.fixture
-def scheduler(tmp_path):
+def scheduler(dask_processes):
     """dask-scheduler and two dask-workers on 127.0.0.1; the scheduler's address."""
-    file = tmp_path / "scheduler.json"
-    common = dict(env=ENV, cwd=tmp_path, start_new_session=True, stdout=subprocess.DEVNULL,
-                  stderr=subprocess.DEVNULL)
-    procs = [subprocess.Popen(["dask-scheduler", "--host", "127.0.0.1", "--port", "0", "--no-dashboard",
-                               "--dashboard-address", "127.0.0.1:0",
-                               "--scheduler-file", str(file)], **common)]
-    try:
-        deadline = time.monotonic() + 60
-        while not file.exists() or not file.read_text().strip():
-            assert time.monotonic() < deadline and procs[0].poll() is None, "the scheduler did not start"
-            time.sleep(0.1)
-        address = json.loads(file.read_text())["address"]
-        assert address.startswith("tcp://127.0.0.1:")
-        for _ in range(2):
-            procs.append(subprocess.Popen(["dask-worker", "--scheduler-file", str(file), "--host", "127.0.0.1",
-                                           "--nthreads", "1", "--no-dashboard", "--death-timeout", "60"], **common))
-        with Client(address, timeout="30s") as c:
-            c.wait_for_workers(2, timeout=60)
-        yield address
-    finally:
-        for p in reversed(procs):
-            stop(p)
+    return dask_processes(workers=2).address
 
 
 def scan_cli(*args, cwd):
