@@ -134,9 +134,17 @@ def thread_stacks_of(size):
     return lambda: resource.setrlimit(resource.RLIMIT_STACK, (size, size))
 
 
-def test_threads_that_cannot_be_created_leave_one_thread():
-    # The address space 16 MB above what the interpreter has: no room for a
-    # thread's stack (32 MB here), room enough for the calculation.
+# (stack limit at the start, environment): threads whose stacks do not fit
+# 16 MB above what the interpreter has, as the system gives them (the stack
+# limit) or as the environment asks the OpenMP runtime for them.
+NO_ROOM_FOR_THREADS = [
+    pytest.param(32 * 2 ** 20, {}, id="system stacks"),
+    pytest.param(4 * 2 ** 20, {"OMP_STACKSIZE": "64M"}, id="OMP_STACKSIZE"),
+]
+
+
+@pytest.mark.parametrize("stack,env", NO_ROOM_FOR_THREADS)
+def test_threads_that_cannot_be_created_leave_one_thread(stack, env):
     p = run_python("""
         import resource, warnings
         import shf
@@ -148,7 +156,7 @@ def test_threads_that_cannot_be_created_leave_one_thread():
             r = shf.run("208Pb", method="program", ndim=30, basis_iterations=3, mesh_iterations=0, threads=2)
         print(r.energy)
         print("|".join(str(w.message) for w in seen if issubclass(w.category, shf.Warning)))
-    """, preexec_fn=thread_stacks_of(32 * 2 ** 20), OMP_NUM_THREADS="2")
+    """, preexec_fn=thread_stacks_of(stack), OMP_NUM_THREADS="2", **env)
     assert p.returncode == 0, p.stderr
     energy, warned = p.stdout.splitlines()
     assert warned == "Cannot start 2 threads (Resource temporarily unavailable); the run goes on with one thread."
