@@ -344,10 +344,11 @@ class PythonObserver final : public shf::Observer {
   // the run's own thread takes the GIL and lets Python's handlers run.
   bool should_stop() override {
     if (stopping_.load(std::memory_order_relaxed)) return true;
-    if (!watching_ || Interrupts::count.load(std::memory_order_relaxed) == seen_) return false;
+    if (!watching_ || Interrupts::count.load(std::memory_order_relaxed) == seen_.load(std::memory_order_relaxed))
+      return false;
     if (std::this_thread::get_id() != thread_) return false;
     py::gil_scoped_acquire gil;
-    seen_ = Interrupts::count.load();
+    seen_.store(Interrupts::count.load());
     if (PyErr_CheckSignals() == 0) return false;  // a handler that raised nothing: go on
     error_ = std::make_unique<py::error_already_set>();
     stopping_.store(true);
@@ -371,7 +372,7 @@ class PythonObserver final : public shf::Observer {
   py::object warning_class_;
   std::unique_ptr<py::error_already_set> error_;
   const bool watching_;
-  unsigned seen_;
+  std::atomic<unsigned> seen_;
   std::atomic<bool> stopping_{false};
   const std::thread::id thread_;
   AskedTeam machine_;
