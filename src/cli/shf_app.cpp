@@ -502,9 +502,11 @@ int refuse(const std::string& message) {
   return kExitUsage;
 }
 
-// Standard output must have taken everything (a closed one took nothing).
+// Standard output must have taken everything; a closed one took nothing of
+// what a finished command had for it.
 int finish(Streams& streams, int status) {
-  if (streams.standard_output_failed()) {
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (failed || (status == 0 && streams.standard_output_failed())) {
     std::fputs("shf: Cannot write standard output\n", stderr);
     return status == 0 ? kExitFatal : status;
   }

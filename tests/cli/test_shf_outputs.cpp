@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "shf: Cannot write standard output\n", {}, {}, nothing},
         OutputCase{"closed standard output, JSON", nothing, {"run", "--nucleus", "16O", "--json", "-"},
                    ChildSetup::Out::closed, 1, "shf: Cannot write standard output\n", {}, {}, nothing},
+        OutputCase{"closed standard output, refused", nothing, {"run", "--ndim", "1"}, ChildSetup::Out::closed, 2,
+                   "shf: --ndim: must be at least 2, not 1\n", {kResult, kLog, "r.json"}, {}, nothing},
         OutputCase{"a finished run replaces the document through its link",
                    [](const std::string& d) { fs::create_symlink("r.json", d + "/link.json"); },
                    {"run", "--nucleus", "12C", "--pairing", "off", "--json", "link.json"}, ChildSetup::Out::file, 0, "",
