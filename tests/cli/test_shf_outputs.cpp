@@ -11,6 +11,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "cli/run_request.hpp"
+#include "cli/shf_app.hpp"
 #include "testing/run_program.hpp"
 
 namespace shf::cli {
@@ -29,8 +31,13 @@ Args with(Args args, const Args& more) {
 // and JSON document are what the case's run must leave alone.
 const Args k16O = {"run", "--nucleus", "16O"};
 const Args kEarlier = {"run", "--nucleus", "16O", "--json", "r.json"};
-const std::string kResult = "structure_16O_SLy4_coulomb-on_pairing-mixed_acc0.01.txt";
-const std::string kLog = "structure_16O_SLy4_coulomb-on_pairing-mixed_acc0.01.log";
+std::string stem_of(const char* nucleus) {
+  RunRequest r;
+  r.nucleus = nucleus;
+  return run_file_stem(settings_of(r));
+}
+const std::string kResult = stem_of("16O") + ".txt";
+const std::string kLog = stem_of("16O") + ".log";
 // A run that stops in its first iteration (the eigensolver refuses a matrix).
 const Args kStops = {"run", "--method", "program", "--ndim", "8", "--b", "1e-9", "--basis-iterations", "3",
                      "--mesh-iterations", "2", "--tol", "0"};
@@ -112,8 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"a new result file and log removed again", [](const std::string& d) { mkfifo((d + "/f").c_str(), 0644); },
                    {"run", "--nucleus", "40Ca", "--json", "f"}, ChildSetup::Out::file, 1,
                    "shf: Cannot create file f: not a regular file\n", {kResult, kLog, "r.json"},
-                   {"structure_40Ca_SLy4_coulomb-on_pairing-mixed_acc0.01.txt",
-                    "structure_40Ca_SLy4_coulomb-on_pairing-mixed_acc0.01.log"},
+                   {stem_of("40Ca") + ".txt", stem_of("40Ca") + ".log"},
                    nothing},
         OutputCase{"a stop keeps the earlier document", nothing, with(kStops, {"--json", "r.json"}),
                    ChildSetup::Out::file, 1, "shf: NSHOUD is failed in updaterho.\n", {kResult, kLog, "r.json"}, {},
