@@ -10,12 +10,11 @@ import signal
 import subprocess
 import sys
 import time
-import warnings
 
 import pytest
 
 import shf
-from conftest import ENV, GRID, GRID_KEYS
+from conftest import ENV, GRID
 from shf import scans
 
 

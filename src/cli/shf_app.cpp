@@ -322,10 +322,11 @@ std::vector<std::string> run_header_lines(const Settings& s) {
 // and the calculation's own account of how it ended.
 std::string convergence_line(const Result& r) {
   const Settings& s = r.settings;
-  std::string counts = s.method == Method::Grid
-                           ? format("%zu iterations", r.grid_history.size())
-                           : format("basis %zu iterations, mesh %zu iterations, tolerance %s MeV", r.basis_history.size(),
-                                    r.mesh_history.size(), shortest_decimal(s.tolerance).c_str());
+  const std::string counts =
+      s.method == Method::Grid
+          ? format("%zu iterations", r.grid_history.size())
+          : format("basis %zu iterations, mesh %zu iterations, tolerance %s MeV", r.basis_history.size(),
+                   r.mesh_history.size(), shortest_decimal(s.tolerance).c_str());
   std::vector<std::string> limits;
   if (s.method == Method::Program) {
     if (!r.basis_converged) limits.push_back("basis");
