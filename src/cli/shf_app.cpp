@@ -59,14 +59,16 @@ std::string format(const char* f, ...) {
   return buf;
 }
 
-// A decimal real number (no blanks, no hex), finite.
-std::optional<double> read_real(const std::string& text) {
+// A decimal real number (no blanks, no hex), finite; `out_of_range` tells a
+// number beyond the doubles (1e999, 1e-400) from a text that is none.
+std::optional<double> read_real(const std::string& text, bool* out_of_range = nullptr) {
   const char* first = text.data();
   const char* last = first + text.size();
   if (first != last && *first == '+') ++first;
   if (first == last || *first == '+') return std::nullopt;
   double value = 0.0;
   const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  if (out_of_range != nullptr) *out_of_range = ec == std::errc::result_out_of_range && end == last;
   if (ec != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
   return value;
 }
@@ -97,10 +99,16 @@ CLI::Validator integer_text() {
 CLI::Validator real_text() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        if (!read_real(text)) return "not a finite number: \"" + text + "\"";
-        return {};
+        bool out_of_range = false;
+        if (read_real(text, &out_of_range)) return {};
+        return (out_of_range ? "out of range: \"" : "not a finite number: \"") + text + "\"";
       },
       "");
+}
+
+// Texts: a name, a choice or a path; an empty one is no value.
+CLI::Validator not_empty() {
+  return CLI::Validator([](std::string& text) -> std::string { return text.empty() ? "an empty value" : ""; }, "");
 }
 
 std::optional<long long> integer_of(const std::string& text) {
@@ -312,6 +320,30 @@ std::vector<std::string> run_header_lines(const Settings& s) {
   return out;
 }
 
+// "converged  yes (...)", or "no (...): " and what did not converge: the
+// stages of the 72Ge program's method that ended at their iteration limit,
+// and the calculation's own account of how it ended.
+std::string convergence_line(const Result& r) {
+  const Settings& s = r.settings;
+  const std::string counts =
+      s.method == Method::Grid
+          ? format("%zu iterations", r.grid_history.size())
+          : format("basis %zu iterations, mesh %zu iterations, tolerance %s MeV", r.basis_history.size(),
+                   r.mesh_history.size(), shortest_decimal(s.tolerance).c_str());
+  std::vector<std::string> limits;
+  if (s.method == Method::Program) {
+    if (!r.basis_converged) limits.push_back("basis");
+    if (!r.mesh_history.empty() && !r.mesh_converged) limits.push_back("mesh");
+  }
+  if (r.converged() && limits.empty()) return "converged  yes (" + counts + ")";
+  std::string why;
+  if (limits.size() == 1) why = "the " + limits[0] + " stage ended at its iteration limit";
+  if (limits.size() == 2) why = "the basis and mesh stages ended at their iteration limits";
+  if (!r.converged() && (limits.empty() || r.termination.kind != Termination::Kind::IterationLimit))
+    why += (why.empty() ? "" : "; ") + r.termination.message;
+  return "converged  no (" + counts + "): " + why;
+}
+
 std::vector<std::string> summary_lines(const Result& r, const std::vector<std::string>& files) {
   const Radii& x = r.radii;
   const Settings& s = r.settings;
@@ -343,12 +375,7 @@ std::vector<std::string> summary_lines(const Result& r, const std::vector<std::s
     measured += format("B %.3f MeV (computed %.4f)", m.binding_energy->value, -r.total());
   if (m.charge_radius) measured += format("%sr_ch %.4f fm", measured.empty() ? "" : ", ", m.charge_radius->value);
   if (!measured.empty()) out.push_back("measured   " + measured);
-  if (s.method == Method::Grid)
-    out.push_back(format("converged  %s (%zu iterations)", r.converged() ? "yes" : "no", r.grid_history.size()));
-  else
-    out.push_back(format("converged  %s (basis %zu iterations, mesh %zu iterations, tolerance %s MeV)",
-                         r.converged() ? "yes" : "no", r.basis_history.size(), r.mesh_history.size(),
-                         shortest_decimal(s.tolerance).c_str()));
+  out.push_back(convergence_line(r));
   for (std::size_t i = 0; i < files.size(); ++i) out.push_back((i == 0 ? "written    " : "           ") + files[i]);
   return out;
 }
@@ -374,6 +401,45 @@ Settings request_settings(const RunRequest& r) {
   }
 }
 
+// --json naming the run's result file or log, as a path (hard links are
+// found once the files are open).
+void refuse_json_naming_outputs(const std::string& json, const std::string& result_name, const std::string& log_name) {
+  if (json.empty() || json == "-") return;
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::weakly_canonical(json, ec);
+  if (ec) return;
+  for (const auto& [name, what] : {std::pair{&result_name, "result file"}, std::pair{&log_name, "log"}}) {
+    const std::filesystem::path p = std::filesystem::weakly_canonical(*name, ec);
+    if (!ec && p == target) throw Refused{"--json: " + json + " is the run's " + what};
+  }
+}
+
+// Every output of a run is looked at before any file is changed: the result
+// file and log are opened (created when missing) without truncating them, the
+// JSON document gets its temporary file; when one of them cannot be had, the
+// files this created are removed and the others left as they were. The JSON
+// file replaces its name only once the document is complete, so a run that
+// stops leaves an earlier document as it was.
+void open_outputs(const std::string& result_name, const std::string& log_name, const std::string& json_name,
+                  OutputFile& result, OutputFile& log, WholeFile& json) {
+  try {
+    result.open_unchanged(result_name);
+    log.open_unchanged(log_name);
+    if (!json_name.empty()) {
+      json.open(json_name);
+      if (json.names(result) || json.names(log))
+        throw Refused{"--json: " + json_name + " is the run's " + (json.names(result) ? "result file" : "log")};
+    }
+  } catch (...) {
+    json.abandon();
+    log.abandon();
+    result.abandon();
+    throw;
+  }
+  result.truncate();
+  log.truncate();
+}
+
 int run_command(RunOptions& o) {
   if (!o.force_file.empty()) {
     if (o.request.force) throw Refused{"--force-file: give --force or --force-file, not both"};
@@ -386,24 +452,23 @@ int run_command(RunOptions& o) {
   const Settings s = request_settings(o.request);
   const Execution execution = execution_of(o.request);
   const std::filesystem::path dir = o.out.empty() ? std::filesystem::path() : std::filesystem::path(o.out);
+  const std::string stem = run_file_stem(s);
+  const std::string result_name = (dir / (stem + ".txt")).string();
+  const std::string log_name = (dir / (stem + ".log")).string();
+  refuse_json_naming_outputs(o.json, result_name, log_name);
   if (!dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) throw Stop{{"Cannot create directory " + o.out + ": " + ec.message()}, kExitFatal};
   }
-  const std::string stem = run_file_stem(s);
-  const std::string result_name = (dir / (stem + ".txt")).string();
-  const std::string log_name = (dir / (stem + ".log")).string();
 
   ProgressBar bar;
   if (s.method == Method::Program) prefault_heap(expected_heap_bytes(s));
 
-  // Every file is created before the calculation starts.
-  OutputFile result, log, json;
-  result.open(result_name);
-  log.open(log_name);
+  OutputFile result, log;
+  WholeFile json;
   const bool json_file = !o.json.empty() && o.json != "-";
-  if (json_file) json.open(o.json);
+  open_outputs(result_name, log_name, json_file ? o.json : "", result, log, json);
   for (const std::string& line : run_header_lines(s)) result.line(line);
   log.line(s.method == Method::Grid ? "# iteration      energy [MeV]" : kLogHeader);
 
@@ -426,8 +491,7 @@ int run_command(RunOptions& o) {
   const std::string doc = result_json(res).dump(2);
   std::vector<std::string> files = {result_name, log_name};
   if (json_file) {
-    json.line(doc);
-    json.close();
+    json.write(doc);
     files.push_back(o.json);
   }
   if (o.json == "-")
@@ -487,9 +551,11 @@ int refuse(const std::string& message) {
   return kExitUsage;
 }
 
-// Standard output must have taken everything.
-int finish(int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+// Standard output must have taken everything; a closed one took nothing of
+// what a finished command had for it.
+int finish(Streams& streams, int status) {
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (failed || (status == 0 && streams.standard_output_failed())) {
     std::fputs("shf: Cannot write standard output\n", stderr);
     return status == 0 ? kExitFatal : status;
   }
@@ -634,6 +700,10 @@ int main_shf(int argc, char** argv) {
       ->type_name("T")
       ->transform(integer_text())
       ->default_str(std::to_string(d::kThreads));
+  // An empty text would read as "not given" and quietly take the default.
+  for (const char* name : {"--nucleus", "--force", "--force-file", "--j2", "--cm", "--coulomb", "--method", "--pairing",
+                           "--json", "--out"})
+    run->get_option(name)->check(not_empty());
 
   CLI::App* list = app.add_subcommand("list", "Show the built-in tables.");
   list->require_subcommand(1);
@@ -657,7 +727,7 @@ int main_shf(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return finish(app.exit(e));
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return finish(streams, app.exit(e));
     // A word that is no command is named as such, rather than reported as a
     // missing command.
     const std::pair<const CLI::App*, const char*> levels[] = {{&app, "run, list, matter"}, {list, "nuclei, forces"}};
@@ -671,7 +741,7 @@ int main_shf(int argc, char** argv) {
   try {
     if (list_nuclei->parsed()) {
       for (const std::string& line : nuclei_lines()) print(line);
-      return finish(0);
+      return finish(streams, 0);
     }
     if (list_forces->parsed()) {
       if (forces_json) {
@@ -681,9 +751,9 @@ int main_shf(int argc, char** argv) {
       } else {
         for (const std::string& line : forces_lines()) print(line);
       }
-      return finish(0);
+      return finish(streams, 0);
     }
-    if (matter->parsed()) return finish(matter_command(mo));
+    if (matter->parsed()) return finish(streams, matter_command(mo));
     RunRequest& r = o.request;
     const auto text = [](const std::string& t) { return t.empty() ? std::nullopt : std::optional<std::string>(t); };
     r.nucleus = text(nucleus);
@@ -710,23 +780,23 @@ int main_shf(int argc, char** argv) {
     r.tol = real_of(tol);
     r.channels = integer_of(channels);
     r.threads = integer_of(threads);
-    return finish(run_command(o));
+    return finish(streams, run_command(o));
   } catch (const Refused& r) {
-    return finish(refuse(r.message));
+    return finish(streams, refuse(r.message));
   } catch (const Stop& s) {
     std::fprintf(stderr, "shf: %s\n", joined(s.lines).c_str());
-    return finish(s.status);
+    return finish(streams, s.status);
   } catch (const Error& e) {
     const bool refused = e.kind() == ErrorKind::InvalidSettings || e.kind() == ErrorKind::UnknownForce ||
                          e.kind() == ErrorKind::UnknownNucleus;
     std::fprintf(stderr, "shf: %s\n", e.what());
-    return finish(refused ? kExitUsage : kExitFatal);
+    return finish(streams, refused ? kExitUsage : kExitFatal);
   } catch (const AllocationFailure& e) {
     std::fprintf(stderr, "shf: %s\n", allocation_error(e.bytes).what());
-    return finish(kExitFatal);
+    return finish(streams, kExitFatal);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "shf: %s\n", allocation_error(0).what());
-    return finish(kExitFatal);
+    return finish(streams, kExitFatal);
   }
 }
 
