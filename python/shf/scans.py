@@ -20,6 +20,7 @@ import time
 import uuid
 
 import shf
+from . import names
 
 CSV_NAME = "results.csv"
 JSONL_NAME = "results.jsonl"
@@ -54,9 +55,8 @@ def _values(value):
 
 
 def run_key(request):
-    """The name of a run in DIR: nucleus, force and the settings given."""
-    extra = [f"{k}={request[k]!r}" for k in ("ndim", "b") + RUN_OPTIONS if request.get(k) is not None]
-    return " ".join([request["nucleus"], request["force"], *extra])
+    """The name of a run in DIR: the readable name of its settings (shf.names.run_name)."""
+    return names.run_name(request)
 
 
 def grid(nuclei="all", forces="all", *, b=None, ndim=None, **options):
@@ -303,6 +303,8 @@ def _run_all(client, todo, out, progress, as_completed):
                 outcome = failed(request, f"{type(e).__name__}: {e}")
             future.release()
             # The document first: a run counts as done once its row is written.
+            outcome = {**outcome, "program": {"name": "shf", "version": shf.__version__},
+                       "schema_version": shf.SCHEMA_VERSION}
             jsonl_file.write(json.dumps(outcome, separators=(",", ":")) + "\n")
             jsonl_file.flush()
             row = csv_row(outcome)

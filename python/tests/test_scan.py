@@ -14,7 +14,7 @@ from distributed import Client
 
 import shf
 from conftest import GRID, local_cluster
-from shf import scans
+from shf import names, scans
 
 CLI_GRID = ["--nuclei", "16O,40Ca,Xx17", "--forces", "SLy4,SkMs", "--pairing", "off"]
 ENV = {**os.environ, "PYTHONPATH": os.path.dirname(os.path.dirname(shf.__file__))}
@@ -30,11 +30,14 @@ def test_every_run_is_a_row_once(small_scan):
     rows = scans.read_results(out)
     docs = [json.loads(line) for line in lines(out / "results.jsonl")]
     assert sorted(r["run"] for r in rows) == sorted(d["run"] for d in docs) == sorted(
-        f"{n} {f} pairing='off'" for n in GRID["nuclei"] for f in GRID["forces"])
+        names.run_name(nucleus=n, force=f, pairing="off") for n in GRID["nuclei"] for f in GRID["forces"])
+    # Each line says which program wrote it.
+    assert all(d["program"] == {"name": "shf", "version": shf.__version__} for d in docs)
+    assert all(d["schema_version"] == shf.SCHEMA_VERSION for d in docs)
     assert (summary.runs, summary.new, summary.resumed, summary.failed) == (6, 6, 0, 2)
     assert set(summary.rms_binding) == {"SLy4", "SkMs"}
     for row, doc in zip(sorted(rows, key=lambda r: r["run"]), sorted(docs, key=lambda d: d["run"])):
-        nucleus, force, _ = row["run"].split()
+        nucleus, force = row["nucleus"], row["force"]
         if nucleus == "Xx17":
             assert row["status"] == doc["status"] == "failed" and doc["result"] is None
             assert row["error"].startswith('UnknownNucleus: nucleus: not a nucleus: "Xx17"')
@@ -111,8 +114,8 @@ def test_a_worker_killed_mid_task_has_its_task_run_again(tmp_path):
         killer.join()
     assert killed
     runs = [json.loads(line)["run"] for line in lines(tmp_path / "results.jsonl")]
-    assert sorted(runs) == sorted(f"{n} {f} method='program' tol=0" for n in ["40Ca", "48Ca", "56Ni", "90Zr"]
-                                  for f in ["SLy4", "SkMs"])
+    assert sorted(runs) == sorted(names.run_name(nucleus=n, force=f, method="program", tol=0)
+                                  for n in ["40Ca", "48Ca", "56Ni", "90Zr"] for f in ["SLy4", "SkMs"])
     assert (summary.runs, summary.failed) == (8, 0)
     assert [r["status"] for r in scans.read_results(tmp_path)] == ["ok"] * 8
 
@@ -170,7 +173,7 @@ def test_scan_on_a_scheduler_gives_the_same_numbers(small_scan, scheduler, tmp_p
 def test_command_line_scan_on_its_own_local_cluster(small_scan, tmp_path):
     p = scan_cli(*CLI_GRID, "--out", str(tmp_path / "s"), "--workers", "1", cwd=tmp_path)
     assert p.returncode == 0, p.stderr
-    order = [f"{n} {f} pairing='off'" for n in GRID["nuclei"] for f in GRID["forces"]]
+    order = [names.run_name(nucleus=n, force=f, pairing="off") for n in GRID["nuclei"] for f in GRID["forces"]]
     rows = sorted(scans.read_results(small_scan[0]), key=lambda r: order.index(r["run"]))
     expected = shf.scans.Summary(rows, 6, 0, 0.0).line()
     # The same line but for the wall time.
