@@ -19,12 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "cli/file_names.hpp"
 #include "cli/force_json.hpp"
 #include "cli/matter_json.hpp"
 #include "cli/measured_files.hpp"
 #include "cli/result_json.hpp"
 #include "cli/run_request.hpp"
 #include "cli/threads.hpp"
+#include "cli/version.hpp"
 #include "engine/engine.hpp"
 #include "format/messages.hpp"
 #include "model/shell_table.hpp"
@@ -679,6 +681,14 @@ PYBIND11_MODULE(_shf, m) {
 
   m.def("settings", [](const py::dict& kw) { return to_python(shf::cli::settings_json(settings_and_execution(kw).first)); },
         py::arg("options"));
+
+  // The version, the JSON layout's version, the readable name of a run
+  // (shf.names) and the directory of the measured data the module reads.
+  m.attr("version") = shf::cli::version();
+  m.attr("schema_version") = shf::cli::kSchemaVersion;
+  m.def("run_name", [](const py::dict& kw) { return shf::cli::run_name(settings_and_execution(kw).first); },
+        py::arg("options"));
+  m.def("data_directory", &shf::cli::data_directory);
 
   m.def("nuclei", [] {
     py::list out;

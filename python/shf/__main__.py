@@ -72,6 +72,7 @@ def _quiet_dask():
 
 def main(argv=None):
     p = _Parser(prog="python3 -m shf", description="Scans of Skyrme-Hartree-Fock runs and plots.")
+    p.add_argument("--version", action="version", version=f"shf {shf.__version__}")
     sub = p.add_subparsers(dest="command", required=True)
 
     s = sub.add_parser("scan", help="run a grid of calculations on Dask; results.csv and results.jsonl in DIR")

@@ -12,16 +12,19 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
 import shf  # noqa: E402
-from . import scans  # noqa: E402
+from . import names, scans  # noqa: E402
 
 PROTON, NEUTRON, TOTAL = "tab:red", "tab:blue", "black"
 
 
 def plot_run(nucleus, force, out, **settings):
-    """Runs nucleus with force (the defaults of shf run unless given) and writes its two plots into out."""
+    """Runs nucleus with force (the defaults of shf run unless given) and writes its two plots into out.
+
+    The files are NAME_fields.png and NAME_levels.png, NAME the run's name (shf.names.run_name).
+    """
     doc = shf.run(nucleus, force, **settings).to_dict()
     os.makedirs(out, exist_ok=True)
-    stem = os.path.join(out, f"{doc['nucleus']['name']}_{doc['force']}")
+    stem = os.path.join(out, names.run_name(settings, nucleus=nucleus, force=force))
     return [plot_fields(doc, stem + "_fields.png"), plot_levels(doc, stem + "_levels.png")]
 
 

@@ -29,6 +29,7 @@ import time
 import uuid
 
 import shf
+from . import names
 
 CSV_NAME = "results.csv"
 JSONL_NAME = "results.jsonl"
@@ -117,9 +118,8 @@ def _key_value(option, value):
 
 
 def run_key(request):
-    """The name of a run in DIR: nucleus, force and the settings given (numbers as their values)."""
-    extra = [f"{k}={_key_value(k, request[k])}" for k in ("ndim", "b") + RUN_OPTIONS if request.get(k) is not None]
-    return " ".join([request["nucleus"], request["force"], *extra])
+    """The name of a run in DIR: the readable name of its settings (shf.names.run_name)."""
+    return names.run_name(request)
 
 
 def grid(nuclei="all", forces="all", *, b=None, ndim=None, **options):
@@ -672,6 +672,8 @@ def _run_all(client, todo, out, bar, worker_wait):
                     continue
                 future.release()
                 # The document first: a run is done once its document is written.
+                outcome = {**outcome, "program": {"name": "shf", "version": shf.__version__},
+                           "schema_version": shf.SCHEMA_VERSION}
                 jsonl_file.write(json.dumps(outcome, separators=(",", ":")) + "\n")
                 jsonl_file.flush()
                 row = csv_row(outcome)

@@ -20,7 +20,7 @@ SHF_EXE = BUILD / "shf"
 # The small scan the scan and plot tests share: two runs fail in the
 # calculation (force T: the program's Newton search finds no level).
 GRID = dict(nuclei=["16O", "40Ca"], forces=["SLy4", "SkMs", "T"], method="program")
-GRID_KEYS = [f"{n} {f} method='program'" for n in GRID["nuclei"] for f in GRID["forces"]]
+GRID_KEYS = [shf.names.run_name(nucleus=n, force=f, method="program") for n in GRID["nuclei"] for f in GRID["forces"]]
 
 
 def run_cli(*args, cwd):

@@ -15,7 +15,7 @@ from distributed import Client
 
 import shf
 from conftest import ENV, GRID, GRID_KEYS, local_cluster
-from shf import scans
+from shf import names, scans
 
 CLI_GRID = ["--nuclei", "16O,40Ca", "--forces", "SLy4,SkMs,T", "--method", "program"]
 
@@ -29,11 +29,15 @@ def test_every_run_is_a_row_once(small_scan):
     out, summary = small_scan
     rows = scans.read_results(out)
     docs = [json.loads(line) for line in lines(out / "results.jsonl")]
-    assert sorted(r["run"] for r in rows) == sorted(d["run"] for d in docs) == sorted(GRID_KEYS)
+    assert sorted(r["run"] for r in rows) == sorted(d["run"] for d in docs) == sorted(
+        GRID_KEYS)
+    # Each line says which program wrote it.
+    assert all(d["program"] == {"name": "shf", "version": shf.__version__} for d in docs)
+    assert all(d["schema_version"] == shf.SCHEMA_VERSION for d in docs)
     assert (summary.runs, summary.new, summary.resumed, summary.failed) == (6, 6, 0, 2)
     assert set(summary.rms_binding) == {"SLy4", "SkMs"}
     for row, doc in zip(sorted(rows, key=lambda r: r["run"]), sorted(docs, key=lambda d: d["run"])):
-        nucleus, force, _ = row["run"].split()
+        nucleus, force = row["nucleus"], row["force"]
         if force == "T":
             assert row["status"] == doc["status"] == "failed" and doc["result"] is None
             assert row["error"] == "NoConvergence: Newton does not converge."
@@ -112,8 +116,8 @@ def test_a_worker_killed_mid_task_has_its_task_run_again(tmp_path):
         killer.join()
     assert killed
     runs = [json.loads(line)["run"] for line in lines(tmp_path / "results.jsonl")]
-    assert sorted(runs) == sorted(f"{n} {f} method='program' tol=0.0" for n in ["40Ca", "48Ca", "56Ni", "90Zr"]
-                                  for f in ["SLy4", "SkMs"])
+    assert sorted(runs) == sorted(names.run_name(nucleus=n, force=f, method="program", tol=0)
+                                  for n in ["40Ca", "48Ca", "56Ni", "90Zr"] for f in ["SLy4", "SkMs"])
     assert (summary.runs, summary.failed) == (8, 0)
     # Tolerance 0 runs every iteration: none meets a tolerance, none counts as converged.
     assert [r["status"] for r in scans.read_results(tmp_path)] == ["not converged"] * 8

@@ -262,7 +262,7 @@ def bad_number(directory):
     rows = open("s/results.csv", encoding="utf-8").read().split("\n")
     for i, row in enumerate(rows):
         values = row.split(",")
-        if values[0] == "16O SLy4 method='program'":
+        if values[0] == shf.names.run_name(nucleus="16O", force="SLy4", method="program"):
             values[scans.COLUMNS.index("B_diff")] = "x"
             rows[i] = ",".join(values)
     open("s/results.csv", "w", encoding="utf-8").write("\n".join(rows))
@@ -286,7 +286,9 @@ COMMAND_LINES = [
      "shf: --scheduler: bogus://x: unknown address scheme 'bogus'"),
     (["scan", "--nuclei", "16O", "--forces", "SLy4", "--out", "s", "--scheduler", "tcp://127.0.0.1:1"], 1,
      "shf: cannot reach the scheduler at tcp://127.0.0.1:1: Connection refused"),
-    (["plot", "scan", "s"], 1, "shf: s/results.csv, run \"16O SLy4 method='program'\": B_diff: not a number: 'x'"),
+    (["plot", "scan", "s"], 1,
+     f"shf: s/results.csv, run {shf.names.run_name(nucleus='16O', force='SLy4', method='program')!r}: B_diff: "
+     "not a number: 'x'"),
     (["plot", "scan", "nothing"], 1, "shf: nothing/results.csv: no such file (not a scan's directory)"),
 ]
 

@@ -3,6 +3,7 @@
 #include "cli/force_json.hpp"
 #include "cli/measured_files.hpp"
 #include "cli/run_request.hpp"
+#include "cli/version.hpp"
 
 namespace shf::cli {
 
@@ -204,6 +205,7 @@ json result_json(const Result& r) {
     doc["channels"] = std::move(channels);
   }
   if (json e = experiment_json(r); !e.is_null()) doc["experiment"] = std::move(e);
+  stamp(doc);  // "program" {"name", "version"} and "schema_version"
   return doc;
 }
 

@@ -17,6 +17,8 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/command_help.hpp"
+#include "cli/file_names.hpp"
 #include "cli/force_json.hpp"
 #include "cli/header.hpp"
 #include "cli/heap.hpp"
@@ -28,6 +30,7 @@
 #include "cli/run_log.hpp"
 #include "cli/streams.hpp"
 #include "cli/threads.hpp"
+#include "cli/version.hpp"
 #include "engine/engine.hpp"
 #include "format/fortran_format.hpp"
 #include "model/shell_table.hpp"
@@ -47,6 +50,7 @@ struct RunOptions {
   std::string force_file;
   std::string json;  // empty: no JSON; "-": standard output
   std::string out;   // empty: the current directory
+  bool quiet = false;  // no summary, no progress bar
 };
 
 std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
@@ -180,7 +184,7 @@ std::vector<std::string> forces_lines() {
 // terminal.
 class ProgressBar {
  public:
-  ProgressBar() : shown_(isatty(STDERR_FILENO) == 1) {}
+  explicit ProgressBar(bool wanted = true) : shown_(wanted && isatty(STDERR_FILENO) == 1) {}
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
   // A run that stops leaves the bar's line ended before its message.
@@ -462,7 +466,7 @@ int run_command(RunOptions& o) {
     if (ec) throw Stop{{"Cannot create directory " + o.out + ": " + ec.message()}, kExitFatal};
   }
 
-  ProgressBar bar;
+  ProgressBar bar(!o.quiet);
   if (s.method == Method::Program) prefault_heap(expected_heap_bytes(s));
 
   OutputFile result, log;
@@ -496,7 +500,7 @@ int run_command(RunOptions& o) {
   }
   if (o.json == "-")
     print(doc);
-  else
+  else if (!o.quiet)
     for (const std::string& line : summary_lines(res, files)) print(line);
   return 0;
 }
@@ -576,26 +580,7 @@ std::string joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::string run_file_stem(const Settings& s) {
-  std::string stem = "structure_" + s.nucleus.name + "_" + s.force.name + "_coulomb-" + coulomb_name(s.coulomb);
-  if (!s.force.j2_terms) stem += "_noJ2";
-  if (s.force.centre_of_mass == CentreOfMass::None) stem += "_nocm";
-  if (s.force.centre_of_mass == CentreOfMass::TwoBody) stem += "_cm2";
-  if (s.method == Method::Grid) {
-    stem += std::string("_pairing-") + pairing_mode_name(s.pairing.mode) + "_acc" + shortest_decimal(s.accuracy);
-    if (s.step > 0.0) stem += "_h" + shortest_decimal(s.step);
-    if (s.box > 0.0) stem += "_R" + shortest_decimal(s.box);
-    if (s.pairing.strength_n != 0.0) stem += "_Vn" + shortest_decimal(s.pairing.strength_n);
-    if (s.pairing.strength_p != 0.0) stem += "_Vp" + shortest_decimal(s.pairing.strength_p);
-    if (s.max_iterations != run_defaults::kIterations) stem += "_it" + std::to_string(s.max_iterations);
-    return stem;
-  }
-  int channels = s.channels;
-  if (channels == 0) channels = highest_channel(s.nucleus);
-  return stem + "_ndim" + std::to_string(s.ndim) + "_b" + shortest_decimal(oscillator_length(s)) + "_basis" +
-         std::to_string(s.basis_iterations) + "_mesh" + std::to_string(s.mesh_iterations) + "_tol" +
-         shortest_decimal(s.tolerance) + "_ch" + std::to_string(channels);
-}
+std::string run_file_stem(const Settings& s) { return result_file_stem(s); }
 
 int main_shf(int argc, char** argv) {
   Streams streams;
@@ -607,6 +592,8 @@ int main_shf(int argc, char** argv) {
   namespace d = run_defaults;
   CLI::App app{"Skyrme-Hartree-Fock ground state of spherical nuclei.", "shf"};
   app.require_subcommand(1);
+  app.formatter(std::make_shared<CommandListFormatter>());
+  app.set_version_flag("--version", std::string("shf ") + version(), "Print the version and exit");
   RunOptions o;
   // The options as texts, read into the request after parsing.
   std::string nucleus, z, n, force, coulomb, method, pairing, vn, vp, j2, cm, accuracy, step, box, iterations, ndim,
@@ -694,6 +681,8 @@ int main_shf(int argc, char** argv) {
       ->default_str(std::to_string(d::kChannels));
   run->add_option("--json", o.json, "Write the result as JSON to FILE; - for standard output instead of the summary")
       ->type_name("FILE|-");
+  run->add_flag("-q,--quiet", o.quiet,
+                "No summary on standard output and no progress bar; warnings and errors still go to standard error");
   run->add_option("--out", o.out, "Directory of the result file and log (created if missing); default: here")
       ->type_name("DIR");
   run->add_option("--threads", threads, "Most threads per parallel region; 0: the OpenMP thread limit")
@@ -710,7 +699,7 @@ int main_shf(int argc, char** argv) {
   CLI::App* list_nuclei = list->add_subcommand("nuclei", "Nuclei: Z, N, A, highest occupied channel, measured B and r_ch");
   CLI::App* list_forces = list->add_subcommand("forces", "Skyrme forces, their parameters and conventions");
   bool forces_json = false;
-  list_forces->add_flag("--json", forces_json, "As a JSON array of force files");
+  list_forces->add_flag("--json", forces_json, "As JSON: the force files under \"forces\", with \"program\" and \"schema_version\"");
 
   CLI::App* matter = app.add_subcommand(
       "matter", "Nuclear matter of a force: saturation density, E/A, incompressibility, symmetry energy and its "
@@ -745,8 +734,9 @@ int main_shf(int argc, char** argv) {
     }
     if (list_forces->parsed()) {
       if (forces_json) {
-        nlohmann::json all = nlohmann::json::array();
-        for (const Force& f : built_in_forces()) all.push_back(force_json(f));
+        nlohmann::json all = {{"forces", nlohmann::json::array()}};
+        for (const Force& f : built_in_forces()) all["forces"].push_back(force_json(f));
+        stamp(all);
         print(all.dump(2));
       } else {
         for (const std::string& line : forces_lines()) print(line);

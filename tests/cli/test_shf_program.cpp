@@ -76,7 +76,7 @@ TEST(ShfRun, WritesTheResultFileAndLogOfThe72GeProgram) {
   ASSERT_EQ(shf.status, 0) << shf.err;
   EXPECT_EQ(shf.err, "");  // standard error is not a terminal: no progress bar
   const std::string stem = run_file_stem(standard_settings());
-  EXPECT_EQ(stem, "structure_72Ge_SLy4_coulomb-on_ndim8_b1.8_basis14_mesh14_tol0_ch7");
+  EXPECT_EQ(stem, "structure_72Ge_SLy4_j2-on_program_ndim8_b1.8_basis14_mesh14_tol0_29f09e0eb9");
   std::vector<std::string> files = shf.files;
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{stem + ".log", stem + ".txt"}));
