@@ -536,7 +536,9 @@ int matter_command(const MatterOptions& o) {
   } catch (const std::domain_error& e) {
     throw Stop{{e.what()}, kExitFatal};
   }
-  const std::string doc = matter_json(force, m, equation_of_state(force, matter_densities())).dump(2);
+  nlohmann::json document = matter_json(force, m, equation_of_state(force, matter_densities()));
+  stamp(document);  // who wrote it, and the layout
+  const std::string doc = document.dump(2);
   if (!o.json.empty() && o.json != "-") {
     OutputFile json;
     json.open(o.json);

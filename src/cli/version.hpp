@@ -8,7 +8,7 @@
 namespace shf::cli {
 
 // The layout of every JSON document shf writes (the result of `shf run
-// --json` and Result.to_dict(), `shf list forces --json`, the lines of a
+// --json` and Result.to_dict(), `shf list forces --json`, `shf matter --json`, the lines of a
 // scan's results.jsonl): raised whenever a key is added, removed or renamed,
 // or changes its meaning or unit.
 inline constexpr int kSchemaVersion = 1;

@@ -14,6 +14,7 @@
 #include "cli/result_tables.hpp"
 #include "cli/shf_app.hpp"
 #include "cli/test_shf_run.hpp"
+#include "cli/version.hpp"
 #include "engine/engine.hpp"
 #include "functional/nuclear_matter.hpp"
 #include "format/fortran_format.hpp"
@@ -325,6 +326,8 @@ TEST(ShfMatter, PrintsTheSaturationPropertiesOfAForce) {
   EXPECT_EQ(m["symmetry_slope"], nm.symmetry_slope);
   EXPECT_EQ(m["hbar2m"]["n"], force_named("SV-bas").hbar2m_n());
   EXPECT_EQ(m["equation_of_state"]["rho"].size(), 80u);
+  EXPECT_EQ(m["schema_version"], kSchemaVersion);
+  EXPECT_EQ(m["program"], program_json());
   EXPECT_EQ(m["equation_of_state"]["neutron"][0], energy_per_nucleon(force_named("SV-bas"), 0.005, 1.0));
   const auto lines = test::split_lines(text.out);
   ASSERT_EQ(lines.size(), 7u) << text.out;
