@@ -50,8 +50,8 @@ TEST(GridRun, AccuracyIsMetAndItsErrorEstimated) {
 }
 
 // A closed-shell nucleus: the gaps vanish (the iteration takes them to
-// zero, linearly: they end below the field tolerance, a thousandth of a
-// physical gap) and pairing changes nothing.
+// zero geometrically; below a thousandth of a physical gap the species is
+// taken as unpaired) and pairing changes nothing.
 TEST(GridRun, ClosedShellsArePairingFree) {
   for (const char* nucleus : {"16O", "48Ca"}) {
     SCOPED_TRACE(nucleus);
@@ -61,8 +61,8 @@ TEST(GridRun, ClosedShellsArePairingFree) {
     const Result mixed = run(s);
     EXPECT_NEAR(mixed.total(), off.total(), 1e-5);
     for (Isospin q : kIsospins) {
-      EXPECT_LT(mixed.pairing[q].gap, 2e-3);
-      EXPECT_NEAR(mixed.pairing[q].energy, 0.0, 1e-5);
+      EXPECT_EQ(mixed.pairing[q].gap, 0.0);
+      EXPECT_EQ(mixed.pairing[q].energy, 0.0);
     }
   }
 }
@@ -78,6 +78,7 @@ TEST(GridRun, PairingKeepsTheParticleNumbersAndBinds) {
   EXPECT_NEAR(particles(r, Isospin::Proton), 50.0, 1e-8);
   EXPECT_NEAR(particles(r, Isospin::Neutron), 70.0, 1e-8);
   EXPECT_GT(r.pairing.n.gap, 0.5);
+  EXPECT_EQ(r.pairing.p.gap, 0.0);  // Z = 50: the protons' shell is closed
   EXPECT_LT(r.pairing.n.gap, 2.5);
   EXPECT_LT(r.pairing.n.energy, -1.0);
   EXPECT_LT(r.total(), off.total());
