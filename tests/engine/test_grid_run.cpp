@@ -144,7 +144,8 @@ TEST(GridRun, UnboundNucleiAreErrorsThatSayWhy) {
     const char* nucleus;
     const char* why;
   };
-  for (const Case c : {Case{"178Sn", "occupied neutron level"}, Case{"76Ca", "neutron Fermi energy"}}) {
+  for (const Case c : {Case{"178Sn", "occupied neutron level"}, Case{"76Ca", "neutron Fermi energy"},
+                       Case{"28Ca", "proton Fermi energy is +5.1"}, Case{"28Ca", "above the Coulomb barrier, +3."}}) {
     SCOPED_TRACE(c.nucleus);
     Settings s = grid(c.nucleus);
     s.pairing.mode = PairingMode::Mixed;
@@ -157,9 +158,18 @@ TEST(GridRun, UnboundNucleiAreErrorsThatSayWhy) {
       EXPECT_NE(std::string(e.what()).find(c.nucleus), std::string::npos) << e.what();
     }
   }
-  Settings s = grid("176Sn");
-  s.pairing.mode = PairingMode::Mixed;
-  EXPECT_TRUE(run(s).converged());
+  // The last bound tin; and measured nuclei beyond the proton drip line,
+  // whose protons lie above 0 but below the Coulomb barrier.
+  for (const char* nucleus : {"176Sn", "104Te", "108Xe"}) {
+    SCOPED_TRACE(nucleus);
+    Settings s = grid(nucleus);
+    s.pairing.mode = PairingMode::Mixed;
+    const Result r = run(s);
+    EXPECT_TRUE(r.converged());
+    if (r.nucleus.Z > 50) {
+      EXPECT_GT(r.pairing.p.fermi_energy, 0.0);
+    }
+  }
 }
 
 }  // namespace
