@@ -573,7 +573,9 @@ PYBIND11_MODULE(_shf, m) {
     // Every nucleus of the data files: (Z, N) -> measured B, its
     // uncertainty, whether estimated, and r_ch (None where absent).
     py::list out;
-    for (const auto& [zn, v] : shf::cli::measured_data().all()) {
+    // The table lives as long as the loop: all() is a reference into it.
+    const shf::MeasuredData data = shf::cli::measured_data();
+    for (const auto& [zn, v] : data.all()) {
       py::dict row;
       row["Z"] = zn.first;
       row["N"] = zn.second;
