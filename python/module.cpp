@@ -42,6 +42,7 @@ const char* kind_name(ErrorKind kind) {
     case ErrorKind::OutsideMesh: return "OutsideMesh";
     case ErrorKind::InvalidArgument: return "InvalidArgument";
     case ErrorKind::Cancelled: return "Cancelled";
+    case ErrorKind::Unbound: return "Unbound";
   }
   return "Error";
 }
@@ -73,12 +74,12 @@ py::object to_python(const nlohmann::json& j) {
     case nlohmann::json::value_t::array: {
       py::list out;
       for (const auto& v : j) out.append(to_python(v));
-      return std::move(out);
+      return out;
     }
     case nlohmann::json::value_t::object: {
       py::dict out;
       for (const auto& [k, v] : j.items()) out[py::str(k)] = to_python(v);
-      return std::move(out);
+      return out;
     }
     default: return py::none();
   }
@@ -549,7 +550,7 @@ PYBIND11_MODULE(_shf, m) {
     d["Z"] = n->Z;
     d["N"] = n->N;
     d["A"] = n->A();
-    return std::move(d);
+    return d;
   });
 
   m.def("experiment", [](const std::string& name) -> py::object {
@@ -566,7 +567,7 @@ PYBIND11_MODULE(_shf, m) {
     row["binding_energy"] = mass ? py::cast(mv.binding_energy->value) : py::none();
     row["binding_energy_uncertainty"] = mass ? py::cast(mv.binding_energy->uncertainty) : py::none();
     row["charge_radius"] = mv.charge_radius ? py::cast(mv.charge_radius->value) : py::none();
-    return std::move(row);
+    return row;
   });
 
   m.def("measured_table", [] {

@@ -39,6 +39,7 @@ json energy_json(const Result& r) {
            {"j2", t.j2},
            {"coulomb_direct", t.coulomb_direct},
            {"coulomb_exchange", t.coulomb_exchange},
+           {"centre_of_mass", t.centre_of_mass},
            {"pairing", t.pairing},
        }},
   };

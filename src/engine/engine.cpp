@@ -426,6 +426,9 @@ std::string settings_problem(const Settings& s) {
       return "the pairing strengths must be negative (attractive), or 0 for the force's own";
     return {};
   }
+  if (s.force.centre_of_mass == CentreOfMass::TwoBody)
+    return "the two-body centre-of-mass correction of the force " + s.force.name +
+           " is evaluated by the grid calculation only (method grid, or the force with another --cm)";
   if (s.ndim < 1) return "ndim must be at least 1";
   if (s.b && !std::isfinite(*s.b)) return "the oscillator length must be a finite number";
   if (s.basis_iterations < 1) return "the basis iterations must be at least 1";

@@ -8,6 +8,7 @@
 #include "engine/observables.hpp"
 #include "functional/coulomb.hpp"
 #include "functional/mean_fields.hpp"
+#include "mesh/centre_of_mass.hpp"
 #include "mesh/grid_stage.hpp"
 #include "functional/pairing_strengths.hpp"
 
@@ -42,6 +43,9 @@ GridSettings grid_settings(const Settings& s) {
   // far below the discretisation's (measured: within 7e-6 MeV of the
   // converged energy at 1e-5 for 16O ... 208Pb).
   g.tolerance = std::clamp(s.accuracy * 1e-2, 1e-8, 1e-5);
+  // The single-particle sum and the levels follow the fields linearly:
+  // fields to a twentieth of the accuracy keep them within it.
+  g.field_tolerance = 0.05 * s.accuracy;
   g.pairing = s.pairing;
   if (s.pairing.mode != PairingMode::Off && s.pairing.mode != PairingMode::ConstantGap) {
     const std::optional<PairingStrengths> fitted = pairing_strengths(s.force.name, s.pairing.mode);
@@ -71,6 +75,23 @@ char orbital_letter_of(int l) {
 // Channel number of (l, j) in the order s1/2, p1/2, p3/2, d3/2, ...
 int channel_number(int l, int twoj) { return l == 0 ? 1 : (twoj == 2 * l - 1 ? 2 * l : 2 * l + 1); }
 
+// The two-body part of the centre-of-mass correction of the solution's
+// levels (occupations and pairing amplitudes per substate).
+double centre_of_mass_correction(const Functional& f, const GridSolution& sol) {
+  PerIsospin<std::vector<CentreOfMassLevel>> levels;
+  std::size_t k = 0;
+  for (Isospin q : kIsospins)
+    for (const ChannelLevels& lv : sol.channels[q])
+      for (int n = 0; n < lv.count(); ++n) {
+        const GridLevel& gl = sol.levels[k++];
+        const double g = lv.twoj + 1.0;
+        const double paired = gl.blocked ? g - 2.0 : g;
+        levels[q].push_back({lv.l, lv.twoj, &lv.u[n], gl.occupation / g, paired / g * gl.cutoff * gl.uv});
+      }
+  const double hbar2m = 0.5 * (f.hbar2m(Isospin::Proton) + f.hbar2m(Isospin::Neutron));
+  return two_body_centre_of_mass(sol.grid, levels, hbar2m, f.A);
+}
+
 void fill_result(const Settings& s, const Functional& f, const GridSolution& sol, Result& res) {
   const RadialGrid& g = sol.grid;
   res.terms = sol.terms;
@@ -81,7 +102,10 @@ void fill_result(const Settings& s, const Functional& f, const GridSolution& sol
     res.er = rearrangement_energy(f, g.integral(w.data()));
     res.ehf = sol.single_particle_sum - res.er;
   }
-  res.self_consistency = res.total() - (sol.single_particle_sum + sol.expected_difference);
+  if (f.force.centre_of_mass == CentreOfMass::TwoBody) res.terms.centre_of_mass = centre_of_mass_correction(f, sol);
+  // The single-particle sum knows nothing of the two-body c.m. term.
+  res.self_consistency =
+      res.total() - (sol.single_particle_sum + sol.expected_difference + res.terms.centre_of_mass);
   res.grid_history = sol.history;
   res.termination.kind = sol.converged ? Termination::Kind::Converged : Termination::Kind::IterationLimit;
   char text[200];
@@ -214,7 +238,8 @@ void extrapolate(const Result& coarse, double d, Result& r) {
   const auto to_zero = [d](double& x, double x_coarse) { x += (x - x_coarse) / d; };
   for (double EnergyTerms::*m : {&EnergyTerms::kinetic, &EnergyTerms::t0, &EnergyTerms::t3, &EnergyTerms::effective_mass,
                                 &EnergyTerms::gradient, &EnergyTerms::spin_orbit, &EnergyTerms::j2,
-                                &EnergyTerms::coulomb_direct, &EnergyTerms::coulomb_exchange, &EnergyTerms::pairing})
+                                &EnergyTerms::coulomb_direct, &EnergyTerms::coulomb_exchange, &EnergyTerms::pairing,
+                                &EnergyTerms::centre_of_mass})
     to_zero(r.terms.*m, coarse.terms.*m);
   to_zero(r.ehf, coarse.ehf);
   to_zero(r.er, coarse.er);
@@ -233,6 +258,32 @@ void extrapolate(const Result& coarse, double d, Result& r) {
         to_zero(l.gap, c.gap);
         break;
       }
+}
+
+// Why the solution is not a bound nucleus (empty when it is): a nucleon
+// would leave it. With pairing (a mean gap above 1 keV) the Fermi energy is
+// above zero; without, an occupied level (the last ones of a sharp Fermi
+// surface, or the blocked one) lies above zero. In the box such states are
+// states of the box, and the energy depends on the box.
+std::string unbound_problem(const GridSolution& sol, const Nucleus& nucleus, bool pairing) {
+  char text[300];
+  for (Isospin q : kIsospins) {
+    const char* kind = q == Isospin::Proton ? "proton" : "neutron";
+    const bool paired = pairing && sol.mean_gap[q] > 1e-3;
+    if (paired && sol.fermi_energy[q] > 0.0) {
+      std::snprintf(text, sizeof text, "the force does not bind %s: its %s Fermi energy is %+.3f MeV (above 0)",
+                    nucleus.name.c_str(), kind, sol.fermi_energy[q]);
+      return text;
+    }
+    for (const GridLevel& l : sol.levels) {
+      if (l.id.q != q || !(l.energy > 0.0) || !(l.blocked || (!paired && l.v2 > 1e-6))) continue;
+      std::snprintf(text, sizeof text,
+                    "the force does not bind %s: its occupied %s level (l %d, j %d/2) lies at %+.3f MeV (above 0)",
+                    nucleus.name.c_str(), kind, l.id.l, l.id.twoj, l.energy);
+      return text;
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -303,6 +354,8 @@ Result run_grid(const Settings& settings, Observer* observer, const Execution& e
     }
     if (!found) sol = even;
   }
+  if (const std::string why = unbound_problem(sol, res.nucleus, g.pairing.mode != PairingMode::Off); !why.empty())
+    throw Error(ErrorKind::Unbound, why);
   fill_result(res.settings, f, sol, res);
   // A solution on another step from this one, as a result.
   const auto on_step = [&](double step) {

@@ -421,18 +421,25 @@ GridSolution solve_on_grid(const Functional& f, int Z, int N, const GridSettings
     double change = 0.0;
     const std::size_t per_isospin = x.size() / 2;
     const std::size_t u0 = 3 * static_cast<std::size_t>(it.g.n);
-    for (int q = 0; q < 2; ++q)
-      for (std::size_t i = 0; i < static_cast<std::size_t>(it.g.n); ++i) {
+    // The central fields U and the pairing fields (the last block of an
+    // isospin's part when pairing is on).
+    const std::size_t n = static_cast<std::size_t>(it.g.n);
+    for (int q = 0; q < 2; ++q) {
+      for (std::size_t i = 0; i < n; ++i) {
         const std::size_t k = q * per_isospin + u0 + i;
         change = std::max(change, std::fabs(gx[k] - x[k]));
       }
+      if (it.pairing())
+        for (std::size_t i = per_isospin - n; i < per_isospin; ++i)
+          change = std::max(change, std::fabs(gx[q * per_isospin + i] - x[q * per_isospin + i]));
+    }
     out.history.push_back(energy);
     out.iterations = iter;
     out.energy_change = iter > 1 ? std::fabs(energy - last_energy) : INFINITY;
     out.field_change = change;
     if (progress) progress(iter, energy);
-    const bool done = iter > 1 && out.energy_change < s.tolerance && change < 100.0 * s.tolerance &&
-                      it.max_residual < 100.0 * s.tolerance;
+    const bool done = iter > 1 && out.energy_change < s.tolerance && change < s.field_tolerance &&
+                      it.max_residual < s.field_tolerance;
     last_energy = energy;
     if (done) {
       out.converged = true;
@@ -470,6 +477,7 @@ GridSolution solve_on_grid(const Functional& f, int Z, int N, const GridSettings
         level.id = LevelId{q, lv.l, lv.twoj, k};
         level.energy = lv.e[k];
         level.v2 = sol.v2[at];
+        level.uv = sol.uv[at];
         level.occupation = sol.occupation[at];
         level.gap = b.gap;
         level.cutoff = sol.cutoff[at];

@@ -15,9 +15,8 @@ namespace shf {
 enum class CentreOfMass {
   None,     // no correction
   OneBody,  // the one-body part: hbar^2/2m -> hbar^2/2m (1 - 1/A) in the kinetic energy
-  TwoBody,  // the full correction -<P^2>/2mA, as the force was fitted; the calculation
-            // applies its one-body part (the OneBody factor) until the two-body part
-            // is evaluated at the solution
+  TwoBody,  // the full correction -<P^2>/2mA, as the force was fitted: its one-body
+            // part as OneBody, its two-body part evaluated at the solution
 };
 
 // Parameters of a Skyrme force: density exponent alpha, t0 [MeV fm^3], t1, t2
