@@ -149,6 +149,8 @@ def force_summary(force, walks, rows, even_even):
     ee = lambda r: r["Z"] % 2 == 0 and r["N"] % 2 == 0
     failed = [{"nucleus": r["nucleus"], "error": r["error"]} for r in rows if r["status"] == "failed"]
     unconverged = [{"nucleus": r["nucleus"], "error": r["error"]} for r in rows if r["status"] == "not converged"]
+    # Nuclei the force does not bind: beyond the drip lines, where the walks ended.
+    unbound = sorted((r["nucleus"] for r in rows if r["status"] == "unbound"), key=lambda name: name)
     drip = {}
     for z, (p, n, notes) in sorted(walks.drip_lines().items()):
         name = lambda nn: next((r["nucleus"] for r in rows if r["Z"] == z and r["N"] == nn), None)
@@ -167,7 +169,7 @@ def force_summary(force, walks, rows, even_even):
     for reg in sorted({r["region"] for r in chart if r["r_ch_diff"] is not None}, key=_region_order):
         radius["regions"][reg] = stats(_diffs(chart, "r_ch", "r_ch_exp", lambda r, reg=reg: r["region"] == reg))
     out = {
-        "runs": len(rows), "failed": failed, "not_converged": unconverged,
+        "runs": len(rows), "failed": failed, "not_converged": unconverged, "unbound": unbound,
         "bound": {"even_even": sum(1 for r in chart if r["bound"] and ee(r)),
                   "all": sum(1 for r in chart if r["bound"])},
         "drip_lines": drip,
@@ -224,7 +226,8 @@ class ChartSummary:
             b, r = f["binding_energy"], f["charge_radius"]
             bound = f"{f['bound']['even_even']} bound even-even nuclei" + (
                 "" if s["even_even"] else f", {f['bound']['all']} bound in all")
-            lines.append(f"{force}: {bound}; {len(f['failed'])} failed, {len(f['not_converged'])} not converged")
+            lines.append(f"{force}: {bound}; {len(f['failed'])} failed, {len(f['not_converged'])} not converged; "
+                         f"{len(f['unbound'])} runs found the nucleus unbound (beyond a drip line)")
             which = "even_even" if not s["even_even"] else "all"
             lines.append(f"  B - B_exp: rms {_f(b['all']['rms'])} MeV, mean {_f(b['all']['mean'])} MeV over "
                          f"{b['all']['n']} measured" + (

@@ -154,8 +154,10 @@ def _measured_s2n(measured, z):
 
 
 def draw_s2n(rows, summary, measured, path):
-    elements = [z for z in S2N_ELEMENTS if any(r["Z"] == z for r in rows)] or \
-        sorted({r["Z"] for r in rows if r["in_chart"]})[:6]
+    present = sorted({r["Z"] for r in rows if r["in_chart"]})
+    elements = [z for z in S2N_ELEMENTS if z in present]
+    # A chart of a few elements: those that are there, at least three.
+    elements = sorted(elements + [z for z in present if z not in elements][:max(0, 3 - len(elements))])
     cols = min(3, len(elements))
     nrows = math.ceil(len(elements) / cols)
     fig, axes = plt.subplots(nrows, cols, figsize=(4.4 * cols, 3.6 * nrows), constrained_layout=True, squeeze=False)

@@ -10,6 +10,10 @@ along the chain, one nucleus at a time: towards more neutrons until the
 two-neutron separation energy S2n = B(Z, N) - B(Z, N-2) is negative, towards
 fewer until the two-proton separation energy S2p = B(Z, N) - B(Z-2, N) is,
 each time with a margin of two more steps (a chain may turn bound again).
+A nucleus the force does not bind at all (shf.Unbound: an occupied level
+above 0, or a positive Fermi energy of a paired species) lies beyond the drip
+line: it ends the walk in its direction at once (a row with status
+"unbound", not a failure).
 A walk submits its next nucleus as soon as the result it depends on is known,
 so the chains of all elements and forces run side by side.
 
@@ -81,7 +85,7 @@ class Walk:
     def __init__(self, z, n0, direction, step):
         self.z, self.direction, self.step = z, direction, step
         self.n = n0              # the nucleus being waited for
-        self.misses = 0          # unbound (or failed) nuclei since the last bound one
+        self.misses = 0          # nuclei with S < 0 (or failed runs) since the last bound one
         self.last_bound = None   # the outermost N found bound
         self.separation = {}     # N -> S2n or S2p [MeV] (None: not known)
         self.finished = False
@@ -98,13 +102,15 @@ class ChainWalks:
     """The walks of one force over the elements zs: a state machine fed with binding energies.
 
     start() names the first nuclei to compute; record(z, n, B) takes the
-    binding energy of one (None when the run failed or did not converge) and
-    names the nuclei to compute next. It holds no Dask: the chart feeds it.
+    binding energy of one (None when the run failed or did not converge;
+    unbound=True for a nucleus the force does not bind) and names the nuclei
+    to compute next. It holds no Dask: the chart feeds it.
     """
 
     def __init__(self, zs, starts, step, margin=MARGIN):
         self.zs, self.step, self.margin = list(zs), step, margin
         self.binding = {}   # (Z, N) -> B [MeV] or None
+        self.unbound = set()  # (Z, N) the force does not bind
         self.asked = set()
         self.waiting = {}   # (Z, N) -> the walks waiting for it
         self.walks = []
@@ -131,8 +137,10 @@ class ChainWalks:
         # Below Z = 2 or N = 2 there is nothing to compute: the walk counts it as a miss.
         return zn in self.binding or zn[0] < 2 or zn[1] < 2
 
-    def record(self, z, n, binding):
-        self.binding[(z, n)] = binding
+    def record(self, z, n, binding, unbound=False):
+        self.binding[(z, n)] = None if unbound else binding
+        if unbound:
+            self.unbound.add((z, n))
         new = []
         for w in self.waiting.pop((z, n), []):
             new += self._try(w)
@@ -150,15 +158,24 @@ class ChainWalks:
         return out
 
     def _advance(self, w):
-        here, other = (self.binding.get(zn) for zn in w.needs())
-        s = here - other if here is not None and other is not None else None
+        this, that = w.needs()
+        if this in self.unbound:
+            w.separation[w.n] = None
+            w.finished, w.stop = True, "unbound"
+            return []
+        here, other = self.binding.get(this), self.binding.get(that)
+        if here is not None and that in self.unbound:
+            # Bound, and its neighbour is not: more bound than it, whatever S would be.
+            s = math.inf
+        else:
+            s = here - other if here is not None and other is not None else None
         w.separation[w.n] = s
         if s is not None and s >= 0:
             w.misses, w.last_bound = 0, w.n
         else:
             w.misses += 1
         if w.misses > self.margin:
-            w.finished, w.stop = True, "unbound"
+            w.finished, w.stop = True, "S < 0"
             return []
         nxt = w.n + w.direction * w.step
         if nxt < 2:
@@ -222,9 +239,15 @@ def nucleus_name(z, n):
     return shf.settings(z=z, n=n, pairing="off")["nucleus"]
 
 
+UNBOUND = "Unbound: "
+
+
 def chart_task(request):
-    """One run of a chart, on a worker: the scan's outcome without the radial table."""
+    """One run of a chart, on a worker: the scan's outcome without the radial table; a nucleus
+    the force does not bind has the status "unbound" (beyond the drip line, not a failure)."""
     outcome = scans.run_task(request)
+    if outcome["status"] == "failed" and outcome["error"].startswith(UNBOUND):
+        outcome["status"] = "unbound"
     if outcome["result"] is not None:
         outcome["result"].pop("radial", None)
     return outcome
@@ -245,12 +268,12 @@ def parse_z(value):
         try:
             value = (int(a), int(b or a))
         except ValueError:
-            raise shf.InvalidArgument(f"z: not a range like 8-120: {value!r}") from None
+            raise shf.InvalidSettings(f"z: not a range like 8-120: {value!r}") from None
     elif isinstance(value, int):
         value = (value, value)
     lo, hi = value
     if not (Z_MIN <= lo <= hi <= Z_MAX):
-        raise shf.InvalidArgument(f"z: the range must lie within {Z_MIN}-{Z_MAX} and not be empty, not {lo}-{hi}")
+        raise shf.InvalidSettings(f"z: the range must lie within {Z_MIN}-{Z_MAX} and not be empty, not {lo}-{hi}")
     return lo, hi
 
 
@@ -263,7 +286,7 @@ def requests_for(forces, pairing_strengths, options):
     fitted pairing strength and none given is refused here, not in every run)."""
     unknown = set(pairing_strengths or {}) - set(forces)
     if unknown:
-        raise shf.InvalidArgument(f"pairing strengths given for {', '.join(sorted(unknown))}, not a force of the chart")
+        raise shf.InvalidSettings(f"pairing strengths given for {', '.join(sorted(unknown))}, not a force of the chart")
     out = {}
     for force in forces:
         req = {"force": force, **{k: v for k, v in options.items() if v is not None}}
@@ -271,12 +294,15 @@ def requests_for(forces, pairing_strengths, options):
         if given is not None:
             req["pairing_strength_n"], req["pairing_strength_p"] = given
         try:
-            shf.settings("120Sn", **req)
-        except shf.InvalidSettings as e:
-            if "pairing strength" in str(e):
+            # The settings alone do not show a missing pairing strength; a light run does (milliseconds).
+            shf.run("18O", **req, threads=1)
+        except shf.Error as e:
+            if isinstance(e, shf.InvalidSettings) and "pairing strength" in str(e):
                 raise shf.InvalidSettings(f"{e} (for the chart: --pairing-strength {force}=VN,VP, "
                                           f"or --pairing off)") from None
-            raise
+            if isinstance(e, ValueError):  # refused settings: unknown force, option out of range
+                raise
+            # A run that fails otherwise is a row of the chart like any other.
         out[force] = req
     return out
 
@@ -307,7 +333,7 @@ def chart(forces="SLy4", out="chart", *, z=(8, 120), even_even=True, scheduler=N
     step = 2 if even_even else 1
     zs = [zz for zz in range(zlo, zhi + 1) if not even_even or zz % 2 == 0]
     if not zs:
-        raise shf.InvalidArgument(f"z: no even element in {zlo}-{zhi}")
+        raise shf.InvalidSettings(f"z: no even element in {zlo}-{zhi}")
     common = requests_for(forces, pairing_strengths, options)
     measured = measured_table()
     starts = valley(zs, even_even, measured)
@@ -412,7 +438,7 @@ def _drive(walks, request, done, out, counts, keys, client, scheduler, workers, 
     while True:
         while events:
             force, zn, outcome = events.popleft()
-            want(force, walks[force].record(*zn, outcome_binding(outcome)))
+            want(force, walks[force].record(*zn, outcome_binding(outcome), unbound=outcome.get("status") == "unbound"))
         if not futures:
             break
         future = next(state["ac"])
