@@ -285,8 +285,10 @@ def draw_html(rows, summary, measured, path):
     fig.update_layout(
         title=f"{forces[0]}: {f0['bound']['all']} bound nuclei" + (
             f", B - B_exp rms {rms0:.2f} MeV" if rms0 is not None else ""),
-        xaxis=dict(title="neutron number N", constrain="domain"),
-        yaxis=dict(title="proton number Z", scaleanchor="x", scaleratio=1),
+        # Square cells: the axes keep their ranges and give up width or height instead.
+        xaxis=dict(title="neutron number N", constrain="domain", range=[-step, ns[-1] + step]),
+        yaxis=dict(title="proton number Z", scaleanchor="x", scaleratio=1, constrain="domain",
+                   range=[-step, zs[-1] + step]),
         updatemenus=[dict(type="buttons", direction="right", x=0.0, y=1.08, xanchor="left", buttons=buttons)],
         legend=dict(x=1.0, y=0.0, xanchor="right", yanchor="bottom", bgcolor="rgba(255,255,255,0.8)"),
         plot_bgcolor="white", width=1300, height=800)

@@ -11,9 +11,11 @@ two-neutron separation energy S2n = B(Z, N) - B(Z, N-2) is negative, towards
 fewer until the two-proton separation energy S2p = B(Z, N) - B(Z-2, N) is,
 each time with a margin of two more steps (a chain may turn bound again).
 A nucleus the force does not bind at all (shf.Unbound: an occupied level
-above 0, or a positive Fermi energy of a paired species) lies beyond the drip
-line: it ends the walk in its direction at once (a row with status
-"unbound", not a failure).
+above 0, or a positive Fermi energy of a paired species) lies beyond a drip
+line (a row with status "unbound", not a failure): its neutrons unbound end
+the walk towards more neutrons at once, its protons unbound the walk towards
+fewer; the walk in the other direction steps over it (in the heaviest
+elements the valley's start may lie beyond the proton drip line).
 A walk submits its next nucleus as soon as the result it depends on is known,
 so the chains of all elements and forces run side by side.
 
@@ -27,6 +29,7 @@ import io
 import json
 import math
 import os
+import re
 import sys
 import time
 import uuid
@@ -87,6 +90,7 @@ class Walk:
         self.n = n0              # the nucleus being waited for
         self.misses = 0          # nuclei with S < 0 (or failed runs) since the last bound one
         self.last_bound = None   # the outermost N found bound
+        self.first_bound = None  # the innermost
         self.separation = {}     # N -> S2n or S2p [MeV] (None: not known)
         self.finished = False
         self.stop = ""           # why the walk ended
@@ -103,14 +107,15 @@ class ChainWalks:
 
     start() names the first nuclei to compute; record(z, n, B) takes the
     binding energy of one (None when the run failed or did not converge;
-    unbound=True for a nucleus the force does not bind) and names the nuclei
+    unbound="neutron" or "proton" for a nucleus the force does not bind, by
+    the species that is not bound, True when not known) and names the nuclei
     to compute next. It holds no Dask: the chart feeds it.
     """
 
     def __init__(self, zs, starts, step, margin=MARGIN):
         self.zs, self.step, self.margin = list(zs), step, margin
         self.binding = {}   # (Z, N) -> B [MeV] or None
-        self.unbound = set()  # (Z, N) the force does not bind
+        self.unbound = {}   # (Z, N) the force does not bind -> "proton", "neutron" or True
         self.asked = set()
         self.waiting = {}   # (Z, N) -> the walks waiting for it
         self.walks = []
@@ -140,7 +145,7 @@ class ChainWalks:
     def record(self, z, n, binding, unbound=False):
         self.binding[(z, n)] = None if unbound else binding
         if unbound:
-            self.unbound.add((z, n))
+            self.unbound[(z, n)] = unbound
         new = []
         for w in self.waiting.pop((z, n), []):
             new += self._try(w)
@@ -161,22 +166,27 @@ class ChainWalks:
         this, that = w.needs()
         if this in self.unbound:
             w.separation[w.n] = None
-            w.finished, w.stop = True, "unbound"
-            return []
-        here, other = self.binding.get(this), self.binding.get(that)
-        if here is not None and that in self.unbound:
-            # Bound, and its neighbour is not: more bound than it, whatever S would be.
-            s = math.inf
+            if self.unbound[this] in (True, "neutron" if w.direction > 0 else "proton"):
+                w.finished, w.stop = True, "unbound"
+                return []
+            # Unbound by the other species: beyond the other drip line, which this walk moves away from.
         else:
-            s = here - other if here is not None and other is not None else None
-        w.separation[w.n] = s
-        if s is not None and s >= 0:
-            w.misses, w.last_bound = 0, w.n
-        else:
-            w.misses += 1
-        if w.misses > self.margin:
-            w.finished, w.stop = True, "S < 0"
-            return []
+            here, other = self.binding.get(this), self.binding.get(that)
+            if here is not None and that in self.unbound:
+                # Bound, and its neighbour is not: more bound than it, whatever S would be.
+                s = math.inf
+            else:
+                s = here - other if here is not None and other is not None else None
+            w.separation[w.n] = s
+            if s is not None and s >= 0:
+                w.misses, w.last_bound = 0, w.n
+                if w.first_bound is None:
+                    w.first_bound = w.n
+            else:
+                w.misses += 1
+            if w.misses > self.margin:
+                w.finished, w.stop = True, "S < 0"
+                return []
         nxt = w.n + w.direction * w.step
         if nxt < 2:
             w.finished, w.stop = True, "N below 2"
@@ -194,15 +204,14 @@ class ChainWalks:
     def drip_lines(self):
         """{Z: (N of the proton drip line, N of the neutron drip line, notes)}: the outermost bound nuclei."""
         out = {}
-        for w in self.walks:
-            p, n, notes = out.get(w.z, (None, None, []))
-            if w.direction > 0:
-                n = w.last_bound
-            else:
-                p = w.last_bound
-            if w.stop.startswith("N above"):
-                notes = notes + [w.stop]
-            out[w.z] = (p, n, notes)
+        for z in self.zs:
+            up, down = (next(w for w in self.walks if w.z == z and w.direction == d) for d in (+1, -1))
+            # A walk that found nothing bound (its start beyond the other drip line): the innermost
+            # nucleus the other walk found bound.
+            n = up.last_bound if up.last_bound is not None else down.first_bound
+            p = down.last_bound if down.last_bound is not None else up.first_bound
+            notes = [w.stop for w in (up, down) if w.stop.startswith("N above")]
+            out[z] = (p, n, notes)
         return out
 
     def bound(self):
@@ -240,6 +249,13 @@ def nucleus_name(z, n):
 
 
 UNBOUND = "Unbound: "
+
+
+def unbound_species(error):
+    """"proton" or "neutron": the species a nucleus the force does not bind loses (from shf.Unbound's
+    message: "its neutron Fermi energy is ...", "its occupied proton level ..."); True when not said."""
+    m = re.search(r"\bits (?:occupied )?(proton|neutron)\b", error)
+    return m.group(1) if m else True
 
 
 def chart_task(request):
@@ -430,15 +446,15 @@ def _drive(walks, request, done, out, counts, keys, client, scheduler, workers, 
             state["ac"].add(f)
             counts["new"] += 1
             if state["bar"] is not None:
-                state["bar"].total += 1
-                state["bar"].refresh()
+                state["bar"].total += 1  # drawn with the next update
 
     for force, w in walks.items():
         want(force, w.start())
     while True:
         while events:
             force, zn, outcome = events.popleft()
-            want(force, walks[force].record(*zn, outcome_binding(outcome), unbound=outcome.get("status") == "unbound"))
+            unbound = outcome.get("status") == "unbound" and unbound_species(outcome["error"])
+            want(force, walks[force].record(*zn, outcome_binding(outcome), unbound=unbound))
         if not futures:
             break
         future = next(state["ac"])

@@ -36,19 +36,20 @@ def feed(walks, binding):
     while queue:
         zn = queue.pop(0)
         b = binding(*zn)
-        new = walks.record(*zn, None if b is UNBOUND else b, unbound=b is UNBOUND)
+        new = walks.record(*zn, None, unbound=b[1]) if isinstance(b, tuple) else walks.record(*zn, b)
         asked += new
         queue += new
     assert walks.finished
     return asked
 
 
-UNBOUND = object()
+# A nucleus the force does not bind: the species not bound (True: not known).
+UNBOUND, UNBOUND_N, UNBOUND_P = ("unbound", True), ("unbound", "neutron"), ("unbound", "proton")
 
 
 def chain(s2n_from_12, s2p_from_12=None, failed=()):
     """B(10, N) with the given S2n at N = 12, 14, ...; B(8, N) = B(10, N) - S2p(N). N below 12: bound.
-    failed: {(Z, N): None (the run failed) or UNBOUND}."""
+    failed: {(Z, N): None (the run failed) or UNBOUND...}."""
     def b10(n):
         if n <= 10:
             return 10.0 * n
@@ -78,11 +79,16 @@ WALK_CASES = {
     "a failed run is a miss, and so is the next": ([5, 3, 1, 1, 1, 1, -1, -1, -1], None, {(10, 16): None}, 22, 2,
                                                    28),
     # The force does not bind it: beyond the drip line, no margin (S2n would still be positive).
-    "an unbound nucleus ends the walk at once": ([5, 3, 1, 1, 1, 1], None, {(10, 20): UNBOUND}, 18, 2, 20),
+    "an unbound nucleus ends the walk at once": ([5, 3, 1, 1, 1, 1], None, {(10, 20): UNBOUND_N}, 18, 2, 20),
     "unbound right after a negative S2n": ([5, 3, -1, 1], None, {(10, 18): UNBOUND}, 14, 2, 18),
-    "unbound on the proton side": ([5, -1, -1, -1], [3, 1, 2, 2, 2], {(10, 4): UNBOUND}, 12, 6, 18),
+    "unbound on the proton side": ([5, -1, -1, -1], [3, 1, 2, 2, 2], {(10, 4): UNBOUND_P}, 12, 6, 18),
     # Its neighbour (8, 6) is unbound, not the nucleus: bound, whatever S2p the energies would give.
-    "the element below unbound": ([5, -1, -1, -1], [3, 1, -9, -9, -9], {(8, 6): UNBOUND}, 12, 6, 18),
+    "the element below unbound": ([5, -1, -1, -1], [3, 1, -9, -9, -9], {(8, 6): UNBOUND_P}, 12, 6, 18),
+    # The start beyond the proton drip line: the neutron walk steps over the proton-unbound nuclei,
+    # and the proton drip line is the first bound nucleus it finds.
+    "the start proton-unbound": ([5, 3, 1, -1, -1, -1], None, {(10, 10): UNBOUND_P, (10, 12): UNBOUND_P}, 16, 14,
+                                 22),
+    "neutron-unbound on the proton side": ([5, -1, -1, -1], [3, 1, 2, -1, -1, -1], {(10, 8): UNBOUND_N}, 12, 6, 18),
     "proton side": ([5, -1, -1, -1], [3, 1, -2, -1, -4], (), 12, 8, 18),
     "proton side bound again": ([5, -1, -1, -1], [3, -1, -1, 2, -3, -3, -3], (), 12, 4, 18),
 }
@@ -96,12 +102,13 @@ def test_walk_stops_two_steps_after_the_separation_energy_turns_negative(case):
     p, n, notes = walks.drip_lines()[10]
     assert (p, n, notes) == (p_drip, n_drip, [])
     tens = sorted(nn for z, nn in asked if z == 10)
-    assert walks.unbound == {zn for zn, b in dict(failed).items() if b is UNBOUND}
+    assert walks.unbound == {zn: b[1] for zn, b in dict(failed).items() if b is not None}
     # Every even N from the lowest asked to the highest, each once.
     assert tens == list(range(tens[0], n_last + 2, 2)) and len(asked) == len(set(asked))
     assert max(tens) == n_last
     # The proton side needs the element two below at each of its N.
-    assert {nn for z, nn in asked if z == 8} >= {nn for nn in tens if nn <= 10}
+    down = next(w for w in walks.walks if w.direction < 0)
+    assert {nn for z, nn in asked if z == 8} >= set(down.separation) and down.separation
 
 
 def test_walk_odd_nuclei_and_the_cap():
@@ -180,6 +187,8 @@ def test_small_chart_runs_every_chain_to_its_drip_lines(small_chart):
     assert all(r["status"] == "ok" and r["converged"] == "yes" or r["status"] == "unbound" for r in rows)
     unbound = sorted(r["nucleus"] for r in rows if r["status"] == "unbound")
     assert unbound and sorted(summary.data["per_force"]["SLy4"]["unbound"]) == unbound
+    # The walks learn from the message which species is not bound.
+    assert {charts.unbound_species(r["error"]) for r in rows if r["status"] == "unbound"} == {"proton", "neutron"}
     assert summary.data["failed"] == 0
     nuclei = by_name(out)
     assert set(nuclei) == {r["nucleus"] for r in rows}
