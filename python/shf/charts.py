@@ -12,8 +12,10 @@ fewer until the two-proton separation energy S2p = B(Z, N) - B(Z-2, N) is,
 each time with a margin of two more steps (a chain may turn bound again).
 A nucleus the force does not bind at all (shf.Unbound: an occupied level
 above 0, or a positive Fermi energy of a paired species) lies beyond a drip
-line (a row with status "unbound", not a failure): its neutrons unbound end
-the walk towards more neutrons at once, its protons unbound the walk towards
+line (a row with status "unbound", not a failure): with its neutrons unbound
+it counts for the walk towards more neutrons as a nucleus with S2n < 0 (the
+margin lets the walk pass an odd nucleus whose blocked level is unbound to
+the even one beyond), with its protons unbound likewise for the walk towards
 fewer; the walk in the other direction steps over it (in the heaviest
 elements the valley's start may lie beyond the proton drip line).
 A walk submits its next nucleus as soon as the result it depends on is known,
@@ -88,7 +90,7 @@ class Walk:
     def __init__(self, z, n0, direction, step):
         self.z, self.direction, self.step = z, direction, step
         self.n = n0              # the nucleus being waited for
-        self.misses = 0          # nuclei with S < 0 (or failed runs) since the last bound one
+        self.misses = 0          # nuclei with S < 0 (unbound ones, failed runs) since the last bound one
         self.last_bound = None   # the outermost N found bound
         self.first_bound = None  # the innermost
         self.separation = {}     # N -> S2n or S2p [MeV] (None: not known)
@@ -167,9 +169,11 @@ class ChainWalks:
         if this in self.unbound:
             w.separation[w.n] = None
             if self.unbound[this] in (True, "neutron" if w.direction > 0 else "proton"):
-                w.finished, w.stop = True, "unbound"
-                return []
-            # Unbound by the other species: beyond the other drip line, which this walk moves away from.
+                w.misses += 1
+                if w.misses > self.margin:
+                    w.finished, w.stop = True, "unbound"
+                    return []
+            # Else unbound by the other species: beyond the other drip line, which this walk moves away from.
         else:
             here, other = self.binding.get(this), self.binding.get(that)
             if here is not None and that in self.unbound:

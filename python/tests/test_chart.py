@@ -78,16 +78,19 @@ WALK_CASES = {
     "bound again after the margin": ([5, -1, -1, -1, 4, 4], None, (), 12, 2, 18),
     "a failed run is a miss, and so is the next": ([5, 3, 1, 1, 1, 1, -1, -1, -1], None, {(10, 16): None}, 22, 2,
                                                    28),
-    # The force does not bind it: beyond the drip line, no margin (S2n would still be positive).
-    "an unbound nucleus ends the walk at once": ([5, 3, 1, 1, 1, 1], None, {(10, 20): UNBOUND_N}, 18, 2, 20),
-    "unbound right after a negative S2n": ([5, 3, -1, 1], None, {(10, 18): UNBOUND}, 14, 2, 18),
-    "unbound on the proton side": ([5, -1, -1, -1], [3, 1, 2, 2, 2], {(10, 4): UNBOUND_P}, 12, 6, 18),
+    # The force does not bind it: a miss as S2n < 0 would be, whatever the energies say.
+    "unbound nuclei are misses": ([5, 3, 1, 1, 1, 1, 1, 1], None,
+                                  {(10, 20): UNBOUND_N, (10, 22): UNBOUND_N, (10, 24): UNBOUND}, 18, 2, 24),
+    "unbound after a negative S2n": ([5, 3, -1, 1, 1], None, {(10, 18): UNBOUND, (10, 20): UNBOUND_N}, 14, 2, 20),
+    "bound again after an unbound one": ([5, 3, 1, 1, 1, -1, -1, -1], None, {(10, 20): UNBOUND_N}, 22, 2, 28),
+    "unbound on the proton side": ([5, -1, -1, -1], [3, 1, 2, 2, 2], {(10, 4): UNBOUND_P, (10, 2): UNBOUND_P}, 12, 6,
+                                   18),
     # Its neighbour (8, 6) is unbound, not the nucleus: bound, whatever S2p the energies would give.
     "the element below unbound": ([5, -1, -1, -1], [3, 1, -9, -9, -9], {(8, 6): UNBOUND_P}, 12, 6, 18),
     # The start beyond the proton drip line: the neutron walk steps over the proton-unbound nuclei,
     # and the proton drip line is the first bound nucleus it finds.
-    "the start proton-unbound": ([5, 3, 1, -1, -1, -1], None, {(10, 10): UNBOUND_P, (10, 12): UNBOUND_P}, 16, 14,
-                                 22),
+    "the start proton-unbound": ([5, 3, 1, -1, -1, -1], None,
+                                 {(10, n): UNBOUND_P for n in (6, 8, 10, 12)}, 16, 14, 22),
     "neutron-unbound on the proton side": ([5, -1, -1, -1], [3, 1, 2, -1, -1, -1], {(10, 8): UNBOUND_N}, 12, 6, 18),
     "proton side": ([5, -1, -1, -1], [3, 1, -2, -1, -4], (), 12, 8, 18),
     "proton side bound again": ([5, -1, -1, -1], [3, -1, -1, 2, -3, -3, -3], (), 12, 4, 18),
@@ -218,16 +221,16 @@ def test_drip_lines_are_the_last_nuclei_before_the_chain_turns_unbound(small_cha
     drip = summary.data["per_force"]["SLy4"]["drip_lines"][str(z)]
 
     def beyond_the_line(ns, s):
-        """Past the drip line the walk went on while S < 0, at most three nuclei, and stopped at
-        the third or at the first nucleus the force does not bind."""
+        """Past the drip line the walk went on while S < 0 or the nucleus unbound, three nuclei (fewer
+        at N = 2)."""
         assert 1 <= len(ns) <= charts.MARGIN + 1
-        for i, n in enumerate(ns):
+        for n in ns:
             if chain[n]["status"] == "unbound":
-                assert i == len(ns) - 1 and chain[n]["B"] is None
+                assert chain[n]["B"] is None
                 assert chain[n]["error"].startswith(f"Unbound: the force does not bind {chain[n]['nucleus']}")
             else:
                 assert chain[n]["status"] == "ok" and s(n) < 0
-        assert len(ns) == charts.MARGIN + 1 or chain[ns[-1]]["status"] == "unbound"
+        assert len(ns) == charts.MARGIN + 1 or ns[-1] == 2
 
     s2n = lambda n: chain[n]["B"] - chain[n - 2]["B"]
     nd = drip["N_neutron"]
