@@ -139,7 +139,7 @@ def draw_chart(rows, summary, measured, force, path):
     ax.set_title(f"{force}: {f['bound']['all']} bound {kind} (grey: no measured mass); "
                  f"B - B_exp rms {rms:.2f} MeV over {b['all']['n']} measured" if rms is not None else force)
     ax.plot([], [], ls="--", color="0.35", lw=0.6, label="magic numbers")
-    ax.legend(loc="upper left", fontsize=9)
+    ax.legend(loc="lower right", bbox_to_anchor=(0.94, 0.02), fontsize=9)
     sm = matplotlib.cm.ScalarMappable(norm=norm, cmap=cmap)
     bar = fig.colorbar(sm, ax=ax, shrink=0.8, pad=0.01)
     bar.set_label(r"$B - B_{\mathrm{exp}}$ [MeV]  (> 0: computed more bound)")

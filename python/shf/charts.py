@@ -177,8 +177,11 @@ class ChainWalks:
         else:
             here, other = self.binding.get(this), self.binding.get(that)
             if here is not None and that in self.unbound:
-                # Bound, and its neighbour is not: more bound than it, whatever S would be.
-                s = math.inf
+                # Its neighbour is unbound. Towards more neutrons: against the last bound isotope
+                # (a closed subshell beyond unbound isotopes may be bound itself but less than
+                # that one); else more bound than the neighbour, whatever S would be.
+                last = self.binding.get((w.z, w.last_bound)) if w.direction > 0 else None
+                s = here - last if last is not None else math.inf
             else:
                 s = here - other if here is not None and other is not None else None
             w.separation[w.n] = s
@@ -229,7 +232,10 @@ class ChainWalks:
                 b = self.binding.get((z, nn))
                 if b is None:
                     continue
-                ok = True
+                # The walks' own verdict (S < 0, or unbound against the last bound isotope) ...
+                ok = all(w.separation.get(nn) is None or w.separation[nn] >= 0
+                         for w in self.walks if w.z == z)
+                # ... and S2n, S2p wherever both nuclei were computed.
                 for other in ((z, nn - 2), (z - 2, nn)):
                     if other[0] >= 2 and other[1] >= 2 and self.binding.get(other) is not None \
                             and b - self.binding[other] < 0:

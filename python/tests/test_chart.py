@@ -83,6 +83,9 @@ WALK_CASES = {
                                   {(10, 20): UNBOUND_N, (10, 22): UNBOUND_N, (10, 24): UNBOUND}, 18, 2, 24),
     "unbound after a negative S2n": ([5, 3, -1, 1, 1], None, {(10, 18): UNBOUND, (10, 20): UNBOUND_N}, 14, 2, 20),
     "bound again after an unbound one": ([5, 3, 1, 1, 1, -1, -1, -1], None, {(10, 20): UNBOUND_N}, 22, 2, 28),
+    # Bound, after unbound ones, but less bound than the last bound isotope (N = 18): a miss.
+    "less bound than the last bound isotope": ([5, 3, 1, 1, -2, -9, 1, -1], None,
+                                               {(10, 20): UNBOUND_N, (10, 22): UNBOUND_N}, 18, 2, 24),
     "unbound on the proton side": ([5, -1, -1, -1], [3, 1, 2, 2, 2], {(10, 4): UNBOUND_P, (10, 2): UNBOUND_P}, 12, 6,
                                    18),
     # Its neighbour (8, 6) is unbound, not the nucleus: bound, whatever S2p the energies would give.
