@@ -6,7 +6,8 @@
     r.radial["rho_p"]                     # numpy arrays against r.radial["r"]
     r.to_dict()                           # the document of `shf run --json`
 
-shf.scan(...) runs a grid of calculations on Dask (see shf.scans.scan);
+shf.scan(...) runs a grid of calculations on Dask (see shf.scans.scan),
+shf.chart(...) the nuclear chart from drip line to drip line (shf.charts.chart);
 shf.plot draws them. `python3 -m shf --help` for the command line.
 """
 import os as _os
@@ -120,7 +121,14 @@ def scan(*args, **kwargs):
     return _scan(*args, **kwargs)
 
 
-__all__ = ["run", "settings", "nuclei", "nucleus", "forces", "force", "nuclear_matter", "experiment", "scan", "Result", "Level", "Radii",
+def chart(*args, **kwargs):
+    """The nuclear chart of one or several forces on Dask, drip line to drip line; see shf.charts.chart."""
+    from .charts import chart as _chart
+    return _chart(*args, **kwargs)
+
+
+__all__ = ["run", "settings", "nuclei", "nucleus", "forces", "force", "nuclear_matter", "experiment", "scan", "chart",
+           "Result", "Level", "Radii",
            "Pairing", "Force", "DEFAULTS", "SCHEMA_VERSION", "data_directory",
            "Error", "InvalidSettings", "UnknownForce", "UnknownNucleus", "AllocationError", "NotANumber",
            "EigensolverFailed", "IntegrationFailed", "NoConvergence", "OutsideMesh", "InvalidArgument",

@@ -5,6 +5,8 @@
   python3 -m shf plot run --nucleus 208Pb --force SLy4 --out DIR
   python3 -m shf plot scan DIR [--out DIR]
   python3 -m shf plot matter --forces SLy4,SkMs,... --out DIR
+  python3 -m shf chart --forces SLy4,SkMs|all [--z 8-120] [--even-even|--all] --out DIR
+                       [--scheduler tcp://HOST:PORT] [--workers N]
 
 Every error is one line `shf: ...` on standard error: status 2 for a
 command line that cannot be run (nothing runs), 1 when the scan or plot
@@ -95,6 +97,9 @@ def main(argv=None):
     s.add_argument("--progress", action=argparse.BooleanOptionalAction, default=None,
                    help="progress bar on standard error (default: on a terminal)")
 
+    from . import chart_cli
+    chart_cli.add_parser(sub, _list)
+
     pl = sub.add_parser("plot", help="PNG plots of a run or a scan")
     psub = pl.add_subparsers(dest="what", required=True)
     pr = psub.add_parser("run", help="densities, potentials and level scheme of one run")
@@ -123,6 +128,8 @@ def main(argv=None):
                                basis_iterations=a.basis_iterations, mesh_iterations=a.mesh_iterations, tol=a.tol)
             print(summary.line())
             return 0
+        if a.command == "chart":
+            return chart_cli.main(p, a)
         from . import plots
         if a.what == "run":
             files = plots.plot_run(a.nucleus, a.force, a.out, pairing=a.pairing)

@@ -52,6 +52,8 @@ REAL_OPTIONS = frozenset({"b", "tol", "accuracy", "step", "box", "pairing_streng
 # The status of a run: converged; stopped with an error; or ended without
 # converging ("not converged", or how the calculation says it ended).
 OK, FAILED, NOT_CONVERGED = "ok", "failed", "not converged"
+# The chart's status of a nucleus the force does not bind (shf.Unbound).
+UNBOUND = "unbound"
 
 # How long a scan waits for a worker, at the start or when all have left [s].
 WORKER_WAIT = 60.0
@@ -265,7 +267,9 @@ def _outcome(line):
     if not (isinstance(o, dict) and isinstance(o.get("run"), str) and isinstance(o.get("status"), str)
             and isinstance(o.get("error"), str) and isinstance(o.get("settings"), dict)):
         return None
-    if (o["status"] == FAILED) != (o.get("result") is None) or not isinstance(o.get("result"), (dict, type(None))):
+    # Runs that stopped with an error (and the chart's nuclei beyond a drip line) have no result.
+    if (o["status"] in (FAILED, UNBOUND)) != (o.get("result") is None) or \
+            not isinstance(o.get("result"), (dict, type(None))):
         return None
     try:
         csv_row(o)
