@@ -2,6 +2,7 @@
 
 #include "model/constants.hpp"
 #include "numerics/parallel.hpp"
+#include "numerics/lanes.hpp"
 #include "numerics/radial.hpp"
 
 namespace shf {
@@ -15,42 +16,6 @@ void RadialTable::shape(const ChannelTable& ch, int ndim_, double r_, int order_
   R.assign(size, 0.0);
   dR.assign(order >= 1 ? size : 0, 0.0);
   d2R.assign(order >= 2 ? size : 0, 0.0);
-}
-
-void RadialTable::fill(const ChannelTable& ch, int ndim_, double b, double r_, int order_) {
-  shape(ch, ndim_, r_, order_);
-  const unsigned want = kWantRnl | (order >= 1 ? kWantDdr : 0u) | (order >= 2 ? kWantD2dr2 : 0u);
-  for (int k = 1; k <= nlj; ++k) {
-    const int l = ch.l(k);
-    const std::size_t base = static_cast<std::size_t>(ndim) * (k - 1);
-    // Channels of the same l (j = l -+ 1/2, next to each other) share them.
-    if (k > 1 && ch.l(k - 1) == l) {
-      const std::size_t prev = base - static_cast<std::size_t>(ndim);
-      for (int n = 0; n < ndim; ++n) {
-        R[base + n] = R[prev + n];
-        if (order >= 1) dR[base + n] = dR[prev + n];
-        if (order >= 2) d2R[base + n] = d2R[prev + n];
-      }
-      continue;
-    }
-    for (int n = 0; n < ndim; ++n) {
-      const RadialValues v = shf::radial_values(n, l, b, r, want);
-      R[base + n] = v.r;
-      if (order >= 1) dR[base + n] = v.dr;
-      if (order >= 2) d2R[base + n] = v.d2r;
-    }
-  }
-}
-
-void BasisPoint::fill(const ChannelTable& ch, int ndim, double b, double r_) {
-  r = r_;
-  rs = (r == 0.0) ? kDensitySmallRadius : r;
-  tab.fill(ch, ndim, b, rs, 2);
-  if (r == 0.0) {
-    tab0.fill(ch, ndim, b, r, 0);
-  } else {
-    tab0 = RadialTable{};
-  }
 }
 
 std::vector<BasisPoint> basis_points(const ChannelTable& ch, int ndim, double b, const double* r, int count,
@@ -245,102 +210,185 @@ double sum_divj(const ChannelTable& ch, const RadialTable& t, const Array3& mat)
 
 using SumFn = double (*)(const ChannelTable&, const RadialTable&, const Array3&);
 
-inline void both(SumFn f, const ChannelTable& ch, const RadialTable& t, const Array3& rhomat_p,
-                 const Array3& rhomat_n, double& out_p, double& out_n, double& out) {
-  out_p = f(ch, t, rhomat_p);
-  out_n = f(ch, t, rhomat_n);
-  out = out_n + out_p;
+void both(SumFn f, const ChannelTable& ch, const RadialTable& t, const PerIsospin<Array3>& density,
+          DensityValue& out) {
+  out.p = f(ch, t, density.p);
+  out.n = f(ch, t, density.n);
+  out.t = out.n + out.p;
 }
 
-// The radius of the radial functions and 1/r factors (r = 0 is shifted).
-inline double shifted(double r) { return r == 0.0 ? kDensitySmallRadius : r; }
+// All six densities at one point, each summed on its own.
+void one_point(const ChannelTable& ch, const BasisPoint& pt, const PerIsospin<Array3>& density, LocalDensities& d) {
+  both(sum_rho, ch, pt.rho_table(), density, d.rho);
+  both(sum_tau, ch, pt.tab, density, d.tau);
+  both(sum_j, ch, pt.tab, density, d.j);
+  both(sum_laprho, ch, pt.tab, density, d.laprho);
+  both(sum_ddrrho, ch, pt.tab, density, d.ddrrho);
+  both(sum_divj, ch, pt.tab, density, d.divj);
+}
+
+// The six sums of N nodes at once for one density matrix (the two isospins
+// are two calls). Each lane of an N-wide vector does, term for term, the
+// arithmetic of the single density routines for its node:
+//   rho  += g D R_m R_i
+//   tau  += g D [R'_m R'_i + l(l+1)/r^2 R_m R_i]
+//   J    += (g/r) C D R_m R_i
+//   lap  += g D [(4/r) R_m R'_i + 2 R'_m R'_i + 2 R_m R''_i]
+//   drho += 2 g D R_m R'_i
+//   divJ += (g/r^2) C D [R_m R_i + 2r R_m R'_i]
+// with g = (2j+1)/(4 pi), C = (j+1) j - (l+1) l - 3/4, D = D(m+1, i+1, k).
+template <int N>
+struct Sums {
+  typedef double V __attribute__((vector_size(N * sizeof(double))));
+  V rho{}, tau{}, j{}, lap{}, ddr{}, divj{};
+};
+
+// Written once for both widths: inlined into the entry points below, each of
+// which is compiled for the registers of its width.
+template <int N>
+__attribute__((always_inline)) inline Sums<N> all_sums(const ChannelTable& ch, const RadialTable* const* t,
+                                                      const Array3& mat, typename Sums<N>::V* work) {
+  using V = typename Sums<N>::V;
+  const int ndim = t[0]->ndim;
+  V r;
+  for (int q = 0; q < N; ++q) r[q] = t[q]->r;
+  const std::size_t s1 = static_cast<std::size_t>(mat.extent(0));
+  const std::size_t s2 = s1 * static_cast<std::size_t>(mat.extent(1));
+  const double pi = kPi;
+  Sums<N> s;
+  // The radial functions of the nodes side by side, and their products
+  // with the factors of a channel that do not depend on the level pair
+  // (formed once per channel instead of once per pair).
+  V* R = work;
+  V* dR = R + ndim;
+  V* d2R = dR + ndim;
+  V* cent_R = d2R + ndim;
+  V* four_r_R = cent_R + ndim;
+  V* two_dR = four_r_R + ndim;
+  V* two_R = two_dR + ndim;
+  V* two_r_R = two_R + ndim;
+  for (int k = 1; k <= ch.nlj; ++k) {
+    const double g = static_cast<double>(ch.jm(k)) / (4.0 * pi);
+    const double jj = static_cast<double>(ch.jm(k) - 1) / 2.0;
+    const int l = ch.l(k);
+    const double c = (jj + 1.0) * jj - static_cast<double>((l + 1) * l) - 0.75;
+    const V cent = static_cast<double>(l * (l + 1)) / (r * r);
+    const V gj = g / r * c;
+    const V gd = g / (r * r) * c;
+    const V four_r = 4.0 / r;
+    const V two_r = 2.0 * r;
+    const double g2 = 2.0 * g;
+    const std::size_t base = static_cast<std::size_t>(ndim) * (k - 1);
+    for (int n = 0; n < ndim; ++n) {
+      for (int q = 0; q < N; ++q) {
+        R[n][q] = t[q]->R[base + n];
+        dR[n][q] = t[q]->dR[base + n];
+        d2R[n][q] = t[q]->d2R[base + n];
+      }
+      cent_R[n] = cent * R[n];
+      four_r_R[n] = four_r * R[n];
+      two_dR[n] = 2.0 * dR[n];
+      two_R[n] = 2.0 * R[n];
+      two_r_R[n] = two_r * R[n];
+    }
+    for (int i = 0; i < ndim; ++i) {
+      const double* d = mat.data() + static_cast<std::size_t>(i) * s1 + static_cast<std::size_t>(k - 1) * s2;
+      for (int m = 0; m < ndim; ++m) {
+        const double dm = d[m];
+        s.rho += g * dm * R[m] * R[i];
+        s.tau += g * dm * (dR[m] * dR[i] + cent_R[m] * R[i]);
+        s.j += gj * dm * R[m] * R[i];
+        s.lap += g * dm * (four_r_R[m] * dR[i] + two_dR[m] * dR[i] + two_R[m] * d2R[i]);
+        s.ddr += g2 * dm * R[m] * dR[i];
+        s.divj += gd * dm * (R[m] * R[i] + two_r_R[m] * dR[i]);
+      }
+    }
+  }
+  return s;
+}
+
+void set_value(DensityValue& v, double vp, double vn) {
+  v.p = vp;
+  v.n = vn;
+  v.t = vn + vp;
+}
+
+// The densities of N nodes: lane q into *out[q].
+template <int N>
+__attribute__((always_inline)) inline void local_densities_of(const ChannelTable& ch, const BasisPoint* const* pts,
+                                                             const PerIsospin<Array3>& density,
+                                                             LocalDensities* const* out) {
+  using V = typename Sums<N>::V;
+  const RadialTable* t[N];
+  for (int q = 0; q < N; ++q) t[q] = &pts[q]->tab;
+  // Eight tables of ndim vectors.
+  LaneVector<V> work(8 * static_cast<std::size_t>(t[0]->ndim));
+  const Sums<N> p = all_sums<N>(ch, t, density.p, work.data());
+  const Sums<N> n = all_sums<N>(ch, t, density.n, work.data());
+  for (int lane = 0; lane < N; ++lane) {
+    LocalDensities& d = *out[lane];
+    set_value(d.rho, p.rho[lane], n.rho[lane]);
+    set_value(d.tau, p.tau[lane], n.tau[lane]);
+    set_value(d.j, p.j[lane], n.j[lane]);
+    set_value(d.laprho, p.lap[lane], n.lap[lane]);
+    set_value(d.ddrrho, p.ddr[lane], n.ddr[lane]);
+    set_value(d.divj, p.divj[lane], n.divj[lane]);
+  }
+}
+
+void densities_of_2(const ChannelTable& ch, const BasisPoint* const* pts, const PerIsospin<Array3>& density,
+                    LocalDensities* const* out) {
+  local_densities_of<2>(ch, pts, density, out);
+}
+
+__attribute__((target("avx2"))) void densities_of_4(const ChannelTable& ch, const BasisPoint* const* pts,
+                                                    const PerIsospin<Array3>& density, LocalDensities* const* out) {
+  local_densities_of<4>(ch, pts, density, out);
+}
 
 }  // namespace
 
-// ---- evaluation at r ----
-
-void density_rho(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-                 const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out) {
-  RadialTable t;
-  t.fill(ch, ndim, b, r, 0);
-  both(sum_rho, ch, t, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_tau(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-                 const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out) {
-  RadialTable t;
-  t.fill(ch, ndim, b, shifted(r), 1);
-  both(sum_tau, ch, t, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_j(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-               const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out) {
-  RadialTable t;
-  t.fill(ch, ndim, b, shifted(r), 0);
-  both(sum_j, ch, t, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_laprho(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-                    const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out) {
-  RadialTable t;
-  t.fill(ch, ndim, b, shifted(r), 2);
-  both(sum_laprho, ch, t, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_ddrrho(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-                    const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out) {
-  RadialTable t;
-  t.fill(ch, ndim, b, shifted(r), 1);
-  both(sum_ddrrho, ch, t, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_divj(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-                  const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out) {
-  RadialTable t;
-  t.fill(ch, ndim, b, shifted(r), 1);
-  both(sum_divj, ch, t, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-// ---- evaluation from a BasisPoint ----
-
-void density_rho(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                 const Array3& rhomat_n, double& out_p, double& out_n, double& out) {
-  both(sum_rho, ch, pt.rho_table(), rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_tau(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                 const Array3& rhomat_n, double& out_p, double& out_n, double& out) {
-  both(sum_tau, ch, pt.tab, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_j(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-               const Array3& rhomat_n, double& out_p, double& out_n, double& out) {
-  both(sum_j, ch, pt.tab, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_laprho(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                    const Array3& rhomat_n, double& out_p, double& out_n, double& out) {
-  both(sum_laprho, ch, pt.tab, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_ddrrho(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                    const Array3& rhomat_n, double& out_p, double& out_n, double& out) {
-  both(sum_ddrrho, ch, pt.tab, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_divj(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                  const Array3& rhomat_n, double& out_p, double& out_n, double& out) {
-  both(sum_divj, ch, pt.tab, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void local_densities(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                     const Array3& rhomat_n, LocalDensities& d) {
-  density_rho(ch, pt, rhomat_p, rhomat_n, d.rho.p, d.rho.n, d.rho.t);
-  density_tau(ch, pt, rhomat_p, rhomat_n, d.tau.p, d.tau.n, d.tau.t);
-  density_j(ch, pt, rhomat_p, rhomat_n, d.j.p, d.j.n, d.j.t);
-  density_laprho(ch, pt, rhomat_p, rhomat_n, d.laprho.p, d.laprho.n, d.laprho.t);
-  density_ddrrho(ch, pt, rhomat_p, rhomat_n, d.ddrrho.p, d.ddrrho.n, d.ddrrho.t);
-  density_divj(ch, pt, rhomat_p, rhomat_n, d.divj.p, d.divj.n, d.divj.t);
+void local_densities_of_points(const ThreadPolicy& threads, const ChannelTable& ch,
+                               const std::vector<BasisPoint>& points, const PerIsospin<Array3>& density,
+                               std::vector<LocalDensities>& out, int width) {
+  out.resize(points.size());
+  if (points.empty()) return;
+  if (width == 0) width = widest_lanes();
+  const int lanes = width >= 4 ? 4 : 2;
+  // Groups of consecutive points away from r = 0; the rest one at a time.
+  std::vector<int> groups, singles;
+  for (std::size_t i = 0; i < points.size();) {
+    std::size_t run = 0;
+    while (run < static_cast<std::size_t>(lanes) && i + run < points.size() && points[i + run].r != 0.0) ++run;
+    if (run == static_cast<std::size_t>(lanes)) {
+      groups.push_back(static_cast<int>(i));
+      i += run;
+    } else {
+      singles.push_back(static_cast<int>(i));
+      ++i;
+    }
+  }
+  const int ndim = points[0].tab.ndim;
+  const double work = 12.0 * static_cast<double>(points.size()) * ch.nlj * ndim * ndim;
+  const int units = static_cast<int>(groups.size() + singles.size());
+  parallel_for(units, threads.team(8, work), [&](int u) {
+    if (u >= static_cast<int>(groups.size())) {
+      const int i = singles[static_cast<std::size_t>(u) - groups.size()];
+      one_point(ch, points[i], density, out[i]);
+      return;
+    }
+    const int i = groups[static_cast<std::size_t>(u)];
+    const BasisPoint* pts[4];
+    LocalDensities* dst[4];
+    for (int q = 0; q < lanes; ++q) {
+      pts[q] = &points[i + q];
+      dst[q] = &out[i + q];
+    }
+    if (lanes == 4)
+      densities_of_4(ch, pts, density, dst);
+    else
+      densities_of_2(ch, pts, density, dst);
+  });
 }
 
 }  // namespace shf

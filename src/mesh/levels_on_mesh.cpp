@@ -1,4 +1,4 @@
-#include "basis/makewf.hpp"
+#include "mesh/levels_on_mesh.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -9,25 +9,6 @@
 #include "numerics/radial.hpp"
 
 namespace shf {
-
-void makexx(double rs, double rmax, double rm, int n_inner, int n_outer, double* rr) {
-  std::vector<double> inner(static_cast<std::size_t>(n_inner) + 1);
-  std::vector<double> outer(static_cast<std::size_t>(n_outer) + 1);
-
-  // Inner piece: rs upwards by repeated addition of the step.
-  const double h_in = (rm - rs) / n_inner;
-  inner[0] = rs;
-  for (int i = 1; i <= n_inner; ++i) inner[i] = inner[i - 1] + h_in;
-
-  // Outer piece: rmax downwards (negative step), stored in reverse; the
-  // last value of the sequence (close to rm) is not stored.
-  const double h_out = (rm - rmax) / n_outer;
-  outer[0] = rmax;
-  for (int j = 1; j <= n_outer; ++j) outer[j] = outer[j - 1] + h_out;
-
-  for (int i = 0; i <= n_inner; ++i) rr[i] = inner[i];
-  for (int j = 1; j <= n_outer; ++j) rr[n_inner + j] = outer[n_outer - j];
-}
 
 namespace {
 
@@ -46,13 +27,26 @@ void store(double* to, const T& t) {
   std::memcpy(to, &t, sizeof t);
 }
 
+// The radial functions R, R', R'' of one l at every mesh point, (n, point)
+// at n * nr + point - 1.
+struct PerL {
+  Values R, Rp, Rpp;
+};
+
 // u, u', u'' of level i of channel c (both isospins) at the point p (T =
-// double) or the points p, p+1, ... (T = Lanes) from the radial functions
-// R, R', R'' of the channel, (n, point) at n * nr + point - 1:
+// double) or the points p, p+1, ... (T = Lanes) from the radial functions t
+// of the channel's l:
 //   u += R C r;  u' += R' r C + R C;  u'' += R'' C r + R' 2C
 template <class T>
-void wave_at_points(int ndim, int nr, const Values& R, const Values& Rp, const Values& Rpp, const Array3& coef_p,
-                    const Array3& coef_n, const double* rr, int i, int c, int p, Array5& wf_rk) {
+void wave_at_points(const PerL& t, const PerIsospin<Array3>& coef, const double* rr, int i, int c, int p,
+                    PerIsospin<Array4>& wf) {
+  const int ndim = coef.p.extent(0);
+  const int nr = wf.p.extent(0);
+  const Values& R = t.R;
+  const Values& Rp = t.Rp;
+  const Values& Rpp = t.Rpp;
+  const Array3& coef_p = coef.p;
+  const Array3& coef_n = coef.n;
   const T r = load<T>(&rr[p - 1]);
   T u_p{}, up_p{}, upp_p{};
   T u_n{}, up_n{}, upp_n{};
@@ -68,41 +62,42 @@ void wave_at_points(int ndim, int nr, const Values& R, const Values& Rp, const V
     up_n += rpn * r * cn + rn * cn;
     upp_n += rppn * cn * r + rpn * (2.0 * cn);
   }
-  store(&wf_rk(p, 1, i, c, 1), u_p);
-  store(&wf_rk(p, 2, i, c, 1), up_p);
-  store(&wf_rk(p, 3, i, c, 1), upp_p);
-  store(&wf_rk(p, 1, i, c, 2), u_n);
-  store(&wf_rk(p, 2, i, c, 2), up_n);
-  store(&wf_rk(p, 3, i, c, 2), upp_n);
+  store(&wf.p(p, 1, i, c), u_p);
+  store(&wf.p(p, 2, i, c), up_p);
+  store(&wf.p(p, 3, i, c), upp_p);
+  store(&wf.n(p, 1, i, c), u_n);
+  store(&wf.n(p, 2, i, c), up_n);
+  store(&wf.n(p, 3, i, c), upp_n);
 }
 
 // Points p, p+4, ... of level i of channel c four at a time while four fit
 // up to nr; returns the first point left. Compiled for 256-bit registers,
 // with everything inlined; called only where the processor has them.
-__attribute__((target("avx2"), flatten)) int wave_at_fours(int ndim, int nr, const Values& R, const Values& Rp,
-                                                          const Values& Rpp, const Array3& coef_p,
-                                                          const Array3& coef_n, const double* rr, int i, int c,
-                                                          int p, Array5& wf_rk) {
-  for (; p + 3 <= nr; p += 4) wave_at_points<Lanes4>(ndim, nr, R, Rp, Rpp, coef_p, coef_n, rr, i, c, p, wf_rk);
+__attribute__((target("avx2"), flatten)) int wave_at_fours(const PerL& t, const PerIsospin<Array3>& coef,
+                                                          const double* rr, int i, int c, int p,
+                                                          PerIsospin<Array4>& wf) {
+  const int nr = wf.p.extent(0);
+  for (; p + 3 <= nr; p += 4) wave_at_points<Lanes4>(t, coef, rr, i, c, p, wf);
   return p;
 }
 
 }  // namespace
 
-void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, const Array3& coef_n,
-            double rs, double rmax, double rm, int n_inner, int n_outer, double* rr, Array5& wf_rk,
-            const ThreadPolicy& threads) {
-  makexx(rs, rmax, rm, n_inner, n_outer, rr);
-  const int nr = n_inner + n_outer + 1;
+void basis_levels_on_mesh(const BasisProblem& problem, const BasisState& basis, MeshState& mesh) {
+  const ChannelTable& ch = problem.channels;
+  const int ndim = problem.ndim;
+  const double b = problem.b;
+  const ThreadPolicy& threads = problem.threads;
+  const PerIsospin<Array3>& coef = basis.vectors;
+  PerIsospin<Array4>& wf = mesh.waves;
+  const double* rr = mesh.r.data();
+  const int nr = mesh.points();
 
-  // Radial functions of each l at every mesh point, (n, point) at
-  // n * nr + point - 1; channels of the same l share them.
+  // Radial functions of each l at every mesh point; channels of the same l
+  // share them.
   std::vector<int> ls;
   for (int c : ch.firsts_of_l()) ls.push_back(ch.l(c));
   // Written in full by the team below (which then touches the pages first).
-  struct PerL {
-    Values R, Rp, Rpp;
-  };
   std::vector<PerL> per_l(ls.size());
   const std::size_t size = static_cast<std::size_t>(nr) * ndim;
   for (PerL& t : per_l) {
@@ -139,25 +134,28 @@ void makewf(const ChannelTable& ch, int ndim, double b, const Array3& coef_p, co
     const PerL& t = per_l[static_cast<std::size_t>(std::find(ls.begin(), ls.end(), ch.l(c)) - ls.begin())];
     // Points side by side in vector lanes, the last ones one at a time.
     int p = 1;
-    if (fours) p = wave_at_fours(ndim, nr, t.R, t.Rp, t.Rpp, coef_p, coef_n, rr, i, c, p, wf_rk);
-    for (; p + kLanes - 1 <= nr; p += kLanes)
-      wave_at_points<Lanes>(ndim, nr, t.R, t.Rp, t.Rpp, coef_p, coef_n, rr, i, c, p, wf_rk);
-    for (; p <= nr; ++p) wave_at_points<double>(ndim, nr, t.R, t.Rp, t.Rpp, coef_p, coef_n, rr, i, c, p, wf_rk);
+    if (fours) p = wave_at_fours(t, coef, rr, i, c, p, wf);
+    for (; p + kLanes - 1 <= nr; p += kLanes) wave_at_points<Lanes>(t, coef, rr, i, c, p, wf);
+    for (; p <= nr; ++p) wave_at_points<double>(t, coef, rr, i, c, p, wf);
   });
 
   // Sign convention: u positive at the last mesh point below 1 fm, each
-  // isospin slot on its own.
+  // isospin on its own.
   int k = 0;
   for (int p = 1; p <= nr; ++p)
     if (rr[p - 1] < 1.0) ++k;
-  if (k < 1) return;
-  for (int q = 1; q <= 2; ++q)
+  if (k >= 1)
+    for (Isospin q : kIsospins)
+      for (int c = 1; c <= ch.nlj; ++c)
+        for (int i = 1; i <= ndim; ++i) {
+          if (!(wf[q](k, 1, i, c) < 0.0)) continue;
+          for (int d = 1; d <= 3; ++d)
+            for (int p = 1; p <= nr; ++p) wf[q](p, d, i, c) = -wf[q](p, d, i, c);
+        }
+
+  for (Isospin q : kIsospins)
     for (int c = 1; c <= ch.nlj; ++c)
-      for (int i = 1; i <= ndim; ++i) {
-        if (!(wf_rk(k, 1, i, c, q) < 0.0)) continue;
-        for (int d = 1; d <= 3; ++d)
-          for (int p = 1; p <= nr; ++p) wf_rk(p, d, i, c, q) = -wf_rk(p, d, i, c, q);
-      }
+      for (int i = 1; i <= ndim; ++i) mesh.energies[q](i, c) = basis.energies[q](i, c);
 }
 
 }  // namespace shf
