@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "basis/matrix_elements.hpp"
 #include "functional/coulomb.hpp"
 #include "functional/mean_fields.hpp"
 #include "model/constants.hpp"
@@ -16,159 +17,71 @@ namespace {
 
 constexpr int kNpt = BasisNodes::npt;
 
-// One channel's block of T_q from the node tables f, df. Element (mu, nu)
-// is (i1 + i2) - i3, the three integrals summed side by side, each in node
-// order as quadrature_sum sums them, of
-//   w1 = x^2 f R_mu P_nu,  w2 = R_nu [(R_mu x^2 l (l+1)) / x^2] f,
-//   w3 = x^2 f' R_mu R'_nu
-// (products left to right). The factors before the nu-dependent one depend
-// on mu and the node only and are formed once per mu; elements nu, nu+1
-// (or four of them) run in the lanes of one vector. fn(table, i) hands out
-// the nu-dependent functions (table 0: P, 1: R, 2: R') at node i.
-template <class T, class Functions>
-void kinetic_elements(Functions&& fn, const double* a, const double* t, const double* c, const double* f,
-                      const double* w, T& i1, T& i2, T& i3) {
-  i1 = T{};
-  i2 = T{};
-  i3 = T{};
-  for (int i = 0; i < kNpt; ++i) {
-    const T w1 = a[i] * fn(0, i);
-    const T w2 = fn(1, i) * t[i] * f[i];
-    const T w3 = c[i] * fn(2, i);
-    i1 = i1 + w1 * w[i];
-    i2 = i2 + w2 * w[i];
-    i3 = i3 + w3 * w[i];
-  }
-}
+// What the blocks of one channel read: its l and 2j+1, the basis size, the
+// oscillator functions of its l and the rule at the nodes.
+struct ChannelBlock {
+  int l, jm, ndim;
+  const NodeFunctions& nf;
+  const double *x, *w;
+};
 
-// Stores element (mu, nu) and its mirror.
-void store_kinetic(Array3& tk, int k, int mu, int nu, double i1, double i2, double i3) {
-  const double v = (i1 + i2) - i3;
-  tk(mu + 1, nu + 1, k) = v;
-  tk(nu + 1, mu + 1, k) = v;
-}
-
-// Elements nu = 0 ... of row mu four at a time while four fit below the
-// diagonal; returns the first nu left. Compiled for 256-bit registers, with
-// everything inlined; called only where the processor has them.
-__attribute__((target("avx2"), flatten)) int kinetic_fours(const NodeFunctions& nf, int mu, const double* a,
-                                                          const double* t, const double* c, const double* f,
-                                                          const double* w, Array3& tk, int k) {
-  const std::vector<double>* tables[3] = {&nf.P4, &nf.R4, &nf.dR4};
-  int nu = 0;
-  for (; nu + 3 <= mu; nu += 4) {
-    const auto fn = [&](int table, int i) {
-      Lanes4 v;
-      std::memcpy(&v, nf.at4(*tables[table], nu / 4, i), sizeof v);
-      return v;
-    };
-    Lanes4 i1, i2, i3;
-    kinetic_elements(fn, a, t, c, f, w, i1, i2, i3);
-    for (int q = 0; q < 4; ++q) store_kinetic(tk, k, mu, nu + q, i1[q], i2[q], i3[q]);
-  }
-  return nu;
-}
-
-void kinetic_block(int l, int ndim, const NodeFunctions& nf, const double* x, const double* w, const double* f,
-                   const double* df, Array3& tk, int k) {
-  const double dl = l, dl1 = l + 1;
+// One channel's block of T_q from f = hbar^2/2m* and f' at the nodes: row by
+// row, the factors of each row formed once, elements nu, nu+1 (or four of
+// them) in the lanes of one vector.
+void kinetic_block(const ChannelBlock& blk, const double* f, const double* df, Array3& tk, int k) {
+  const NodeFunctions& nf = blk.nf;
+  const double dl = blk.l, dl1 = blk.l + 1;
   const bool fours = widest_lanes() >= 4;
   const std::vector<double>* tables[3] = {&nf.P, &nf.R, &nf.dR};
   double a[kNpt], t[kNpt], c[kNpt];
-  for (int mu = 0; mu < ndim; ++mu) {
+  for (int mu = 0; mu < blk.ndim; ++mu) {
     for (int i = 0; i < kNpt; ++i) {
-      const double x2 = x[i] * x[i];
+      const double x2 = blk.x[i] * blk.x[i];
       const double r_mu = nf.r(mu, i);
       a[i] = x2 * f[i] * r_mu;
       t[i] = r_mu * x2 * dl * dl1 / x2;
       c[i] = x2 * df[i] * r_mu;
     }
-    int nu = fours ? kinetic_fours(nf, mu, a, t, c, f, w, tk, k) : 0;
+    const KineticRow row{mu, a, t, c, f, blk.w};
+    int nu = fours ? kinetic_row_fours(nf, row, tk, k) : 0;
     for (; nu + 1 <= mu; nu += 2) {
-      Lanes i1, i2, i3;
-      kinetic_elements([&](int table, int i) { return nf.at<Lanes>(*tables[table], nu, i); }, a, t, c, f, w, i1,
-                       i2, i3);
-      store_kinetic(tk, k, mu, nu, i1[0], i2[0], i3[0]);
-      store_kinetic(tk, k, mu, nu + 1, i1[1], i2[1], i3[1]);
+      Lanes i[3];
+      kinetic_elements([&](int table, int n) { return nf.at<Lanes>(*tables[table], nu, n); }, row, i);
+      store_kinetic(tk, k, mu, nu, i[0][0], i[1][0], i[2][0]);
+      store_kinetic(tk, k, mu, nu + 1, i[0][1], i[1][1], i[2][1]);
     }
     for (; nu <= mu; ++nu) {
-      double i1, i2, i3;
-      kinetic_elements([&](int table, int i) { return nf.at<double>(*tables[table], nu, i); }, a, t, c, f, w, i1,
-                       i2, i3);
-      store_kinetic(tk, k, mu, nu, i1, i2, i3);
+      double i[3];
+      kinetic_elements([&](int table, int n) { return nf.at<double>(*tables[table], nu, n); }, row, i);
+      store_kinetic(tk, k, mu, nu, i[0], i[1], i[2]);
     }
   }
 }
 
-// The two integrals of elements nu (T = double) or nu, nu+1 ... (T = lanes)
-// of row mu, side by side, each in node order as quadrature_sum sums them:
-//   w1 = R_nu R_mu x^2 U,  w2 = R_nu C_k (R_mu x^2 W) / x
-// (products left to right; b = (R_mu x^2 W) is formed once per mu).
-// r_nu(i) hands out R_nu at node i.
-// (The element is handed back through `out`: a compiler may refuse to
-// return a wide vector from a function not compiled for the wide registers.)
-template <class T, class Functions>
-void potential_elements(Functions&& r_nu_at, const NodeFunctions& nf, int mu, double ck, const double* x,
-                        const double* w, const double* u, const double* b, T& out) {
-  T v1{}, v2{};
-  for (int i = 0; i < kNpt; ++i) {
-    const double x2 = x[i] * x[i];
-    const T r_nu = r_nu_at(i);
-    const T w1 = r_nu * nf.r(mu, i) * x2 * u[i];
-    const T w2 = r_nu * ck * b[i] / x[i];
-    v1 = v1 + w1 * w[i];
-    v2 = v2 + w2 * w[i];
-  }
-  out = v1 + v2;
-}
-
-void store_potential(Array3& v, int k, int mu, int nu, double val) {
-  v(mu + 1, nu + 1, k) = val;
-  v(nu + 1, mu + 1, k) = val;
-}
-
-// Elements nu = 0 ... of row mu four at a time while four fit below the
-// diagonal; returns the first nu left. Compiled for 256-bit registers, with
-// everything inlined; called only where the processor has them.
-__attribute__((target("avx2"), flatten)) int potential_fours(const NodeFunctions& nf, int mu, double ck,
-                                                            const double* x, const double* w, const double* u,
-                                                            const double* b, Array3& v, int k) {
-  int nu = 0;
-  for (; nu + 3 <= mu; nu += 4) {
-    const auto r_nu = [&](int i) {
-      Lanes4 r;
-      std::memcpy(&r, nf.at4(nf.R4, nu / 4, i), sizeof r);
-      return r;
-    };
-    Lanes4 val;
-    potential_elements<Lanes4>(r_nu, nf, mu, ck, x, w, u, b, val);
-    for (int q = 0; q < 4; ++q) store_potential(v, k, mu, nu + q, val[q]);
-  }
-  return nu;
-}
-
-void potential_block(int l, int jm, int ndim, const NodeFunctions& nf, const double* x, const double* w,
-                     const double* u, const double* ws, Array3& v, int k) {
+// One channel's block of V_q from U and W at the nodes, in the same way.
+void potential_block(const ChannelBlock& blk, const double* u, const double* ws, Array3& v, int k) {
+  const NodeFunctions& nf = blk.nf;
   // C_k = j(j+1) - l(l+1) - 3/4
-  const double j = (jm - 1) * 0.5;
-  const double ck = (j + 1.0) * j - l * (l + 1) - 0.75;
+  const double j = (blk.jm - 1) * 0.5;
+  const double ck = (j + 1.0) * j - blk.l * (blk.l + 1) - 0.75;
   const bool fours = widest_lanes() >= 4;
   double b[kNpt];
-  for (int mu = 0; mu < ndim; ++mu) {
+  for (int mu = 0; mu < blk.ndim; ++mu) {
     for (int i = 0; i < kNpt; ++i) {
-      const double x2 = x[i] * x[i];
+      const double x2 = blk.x[i] * blk.x[i];
       b[i] = nf.r(mu, i) * x2 * ws[i];
     }
-    int nu = fours ? potential_fours(nf, mu, ck, x, w, u, b, v, k) : 0;
+    const PotentialRow row{mu, ck, blk.x, blk.w, u, b};
+    int nu = fours ? potential_row_fours(nf, row, v, k) : 0;
     for (; nu + 1 <= mu; nu += 2) {
       Lanes val;
-      potential_elements<Lanes>([&](int i) { return nf.at<Lanes>(nf.R, nu, i); }, nf, mu, ck, x, w, u, b, val);
+      potential_elements<Lanes>([&](int i) { return nf.at<Lanes>(nf.R, nu, i); }, nf, row, val);
       store_potential(v, k, mu, nu, val[0]);
       store_potential(v, k, mu, nu + 1, val[1]);
     }
     for (; nu <= mu; ++nu) {
       double val;
-      potential_elements<double>([&](int i) { return nf.at<double>(nf.R, nu, i); }, nf, mu, ck, x, w, u, b, val);
+      potential_elements<double>([&](int i) { return nf.at<double>(nf.R, nu, i); }, nf, row, val);
       store_potential(v, k, mu, nu, val);
     }
   }
@@ -196,8 +109,8 @@ class KineticMatrices {
     const int count = static_cast<int>(first_.size());
     const int k = first_[static_cast<std::size_t>(u % count)];
     const Isospin q = u < count ? Isospin::Proton : Isospin::Neutron;
-    kinetic_block(p_.channels.l(k), p_.ndim, nodes_.channels[k - 1], nodes_.x, nodes_.w, f_[q], df_[q],
-                  s_.kinetic[q], k);
+    const ChannelBlock blk{p_.channels.l(k), p_.channels.jm(k), p_.ndim, nodes_.channels[k - 1], nodes_.x, nodes_.w};
+    kinetic_block(blk, f_[q], df_[q], s_.kinetic[q], k);
   }
   // The other channels of each l take its first channel's block.
   void finish() const {
@@ -248,8 +161,8 @@ class PotentialMatrices {
     const ChannelTable& ch = p_.channels;
     const int k = u % ch.nlj + 1;
     const Isospin q = u < ch.nlj ? Isospin::Proton : Isospin::Neutron;
-    potential_block(ch.l(k), ch.jm(k), p_.ndim, nodes_.channels[k - 1], nodes_.x, nodes_.w, u_[q], w_[q],
-                    s_.potential[q], k);
+    const ChannelBlock blk{ch.l(k), ch.jm(k), p_.ndim, nodes_.channels[k - 1], nodes_.x, nodes_.w};
+    potential_block(blk, u_[q], w_[q], s_.potential[q], k);
   }
 
  private:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "numerics/lanes.hpp"
+#include "functional/coulomb_sums.hpp"
 
 namespace shf {
 
@@ -13,36 +13,6 @@ ProtonCharge::ProtonCharge(int npt, const double* x, const double* w, const doub
   for (std::size_t i = 0; i < numer_.size(); ++i) numer_[i] = x[i] * x[i] * (2.0 * pi) * rho_p[i] * 2.0;
 }
 
-namespace {
-
-// g_i = 4 pi x_i^2 rho_i / max(r, x_i), summed in node order, for the radii
-// in the W lanes of V (T = double: one radius). (The sum is handed back
-// through a reference: a compiler may refuse to return a wide vector from a
-// function not compiled for the wide registers.)
-template <class V, int W>
-void integrals_of(int npt, const double* xg, const double* wg, const double* numer, const V& r, V& sum) {
-  sum = V{};
-  for (int i = 0; i < npt; ++i) {
-    V larger;
-    for (int k = 0; k < W; ++k) larger[k] = std::max(xg[i], r[k]);
-    sum = sum + (numer[i] / larger) * wg[i];
-  }
-}
-
-// Four radii: compiled for 256-bit registers with everything inlined;
-// called only where the processor has them.
-__attribute__((target("avx2"), flatten)) void integrals_of_four(int npt, const double* xg, const double* wg,
-                                                               const double* numer, const double* r,
-                                                               double* integral) {
-  Lanes4 rv;
-  for (int k = 0; k < 4; ++k) rv[k] = r[k];
-  Lanes4 s;
-  integrals_of<Lanes4, 4>(npt, xg, wg, numer, rv, s);
-  for (int k = 0; k < 4; ++k) integral[k] = s[k];
-}
-
-}  // namespace
-
 void ProtonCharge::integrals(const double* r, int count, double* integral) const {
   const int npt = static_cast<int>(x_.size());
   const double* xg = x_.data();
@@ -50,7 +20,7 @@ void ProtonCharge::integrals(const double* r, int count, double* integral) const
   const double* numer = numer_.data();
   int k = 0;
   if (widest_lanes() >= 4)
-    for (; k + 4 <= count; k += 4) integrals_of_four(npt, xg, wg, numer, r + k, integral + k);
+    for (; k + 4 <= count; k += 4) coulomb_integrals_of_four(npt, xg, wg, numer, r + k, integral + k);
   for (; k + 2 <= count; k += 2) {
     Lanes s;
     integrals_of<Lanes, 2>(npt, xg, wg, numer, Lanes{r[k], r[k + 1]}, s);

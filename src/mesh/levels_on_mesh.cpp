@@ -4,84 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "mesh/wave_sums.hpp"
 #include "numerics/lanes.hpp"
 #include "numerics/parallel.hpp"
 #include "numerics/radial.hpp"
 
 namespace shf {
-
-namespace {
-
-// Radial functions of one l at the mesh points, not zeroed when sized.
-using Values = std::vector<double, DefaultInitAllocator<double>>;
-
-template <class T>
-T load(const double* v) {
-  T t;
-  std::memcpy(&t, v, sizeof t);
-  return t;
-}
-
-template <class T>
-void store(double* to, const T& t) {
-  std::memcpy(to, &t, sizeof t);
-}
-
-// The radial functions R, R', R'' of one l at every mesh point, (n, point)
-// at n * nr + point - 1.
-struct PerL {
-  Values R, Rp, Rpp;
-};
-
-// u, u', u'' of level i of channel c (both isospins) at the point p (T =
-// double) or the points p, p+1, ... (T = Lanes) from the radial functions t
-// of the channel's l:
-//   u += R C r;  u' += R' r C + R C;  u'' += R'' C r + R' 2C
-template <class T>
-void wave_at_points(const PerL& t, const PerIsospin<Array3>& coef, const double* rr, int i, int c, int p,
-                    PerIsospin<Array4>& wf) {
-  const int ndim = coef.p.extent(0);
-  const int nr = wf.p.extent(0);
-  const Values& R = t.R;
-  const Values& Rp = t.Rp;
-  const Values& Rpp = t.Rpp;
-  const Array3& coef_p = coef.p;
-  const Array3& coef_n = coef.n;
-  const T r = load<T>(&rr[p - 1]);
-  T u_p{}, up_p{}, upp_p{};
-  T u_n{}, up_n{}, upp_n{};
-  for (int n = 0; n < ndim; ++n) {
-    const std::size_t idx = static_cast<std::size_t>(n) * nr + (p - 1);
-    const T rn = load<T>(&R[idx]), rpn = load<T>(&Rp[idx]), rppn = load<T>(&Rpp[idx]);
-    const double cp = coef_p(n + 1, i, c);
-    const double cn = coef_n(n + 1, i, c);
-    u_p += rn * cp * r;
-    up_p += rpn * r * cp + rn * cp;
-    upp_p += rppn * cp * r + rpn * (2.0 * cp);
-    u_n += rn * cn * r;
-    up_n += rpn * r * cn + rn * cn;
-    upp_n += rppn * cn * r + rpn * (2.0 * cn);
-  }
-  store(&wf.p(p, 1, i, c), u_p);
-  store(&wf.p(p, 2, i, c), up_p);
-  store(&wf.p(p, 3, i, c), upp_p);
-  store(&wf.n(p, 1, i, c), u_n);
-  store(&wf.n(p, 2, i, c), up_n);
-  store(&wf.n(p, 3, i, c), upp_n);
-}
-
-// Points p, p+4, ... of level i of channel c four at a time while four fit
-// up to nr; returns the first point left. Compiled for 256-bit registers,
-// with everything inlined; called only where the processor has them.
-__attribute__((target("avx2"), flatten)) int wave_at_fours(const PerL& t, const PerIsospin<Array3>& coef,
-                                                          const double* rr, int i, int c, int p,
-                                                          PerIsospin<Array4>& wf) {
-  const int nr = wf.p.extent(0);
-  for (; p + 3 <= nr; p += 4) wave_at_points<Lanes4>(t, coef, rr, i, c, p, wf);
-  return p;
-}
-
-}  // namespace
 
 void basis_levels_on_mesh(const BasisProblem& problem, const BasisState& basis, MeshState& mesh) {
   const ChannelTable& ch = problem.channels;
@@ -98,9 +26,9 @@ void basis_levels_on_mesh(const BasisProblem& problem, const BasisState& basis, 
   std::vector<int> ls;
   for (int c : ch.firsts_of_l()) ls.push_back(ch.l(c));
   // Written in full by the team below (which then touches the pages first).
-  std::vector<PerL> per_l(ls.size());
+  std::vector<MeshRadialFunctions> per_l(ls.size());
   const std::size_t size = static_cast<std::size_t>(nr) * ndim;
-  for (PerL& t : per_l) {
+  for (MeshRadialFunctions& t : per_l) {
     t.R.resize(size);
     t.Rp.resize(size);
     t.Rpp.resize(size);
@@ -113,7 +41,7 @@ void basis_levels_on_mesh(const BasisProblem& problem, const BasisState& basis, 
   parallel_for_dynamic(functions, threads.team(kWidestTeam, 5.0 * nr * ndim * functions), [&](int u) {
     const int f = (u % nls) * ndim + (ndim - 1 - u / nls);
     const int n = f % ndim;
-    PerL& t = per_l[static_cast<std::size_t>(f / ndim)];
+    MeshRadialFunctions& t = per_l[static_cast<std::size_t>(f / ndim)];
     std::vector<RadialValues> values(static_cast<std::size_t>(nr));
     radial_values(n, ls[static_cast<std::size_t>(f / ndim)], b, rr, nr, kWantRnl | kWantDdr | kWantD2dr2,
                   values.data());
@@ -131,10 +59,10 @@ void basis_levels_on_mesh(const BasisProblem& problem, const BasisState& basis, 
   // About 3 terms per basis state at each point (four points side by side).
   parallel_for(levels, threads.team(kWidestTeam, 3.0 * nr * ndim * levels), [&](int u) {
     const int c = u / ndim + 1, i = u % ndim + 1;
-    const PerL& t = per_l[static_cast<std::size_t>(std::find(ls.begin(), ls.end(), ch.l(c)) - ls.begin())];
+    const MeshRadialFunctions& t = per_l[static_cast<std::size_t>(std::find(ls.begin(), ls.end(), ch.l(c)) - ls.begin())];
     // Points side by side in vector lanes, the last ones one at a time.
     int p = 1;
-    if (fours) p = wave_at_fours(t, coef, rr, i, c, p, wf);
+    if (fours) p = waves_at_four_points(t, coef, rr, i, c, p, wf);
     for (; p + kLanes - 1 <= nr; p += kLanes) wave_at_points<Lanes>(t, coef, rr, i, c, p, wf);
     for (; p <= nr; ++p) wave_at_points<double>(t, coef, rr, i, c, p, wf);
   });

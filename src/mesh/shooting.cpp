@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <new>
 
-#include "numerics/lanes.hpp"
+#include "mesh/lane_search.hpp"
 
 namespace shf {
 
@@ -61,14 +62,6 @@ Error no_convergence() { return Error(ErrorKind::NoConvergence, "Newton does not
 
 namespace {
 
-// Every lane of a Width-wide vector set to v.
-template <class V, int Width>
-V splat(double v) {
-  V x;
-  for (int k = 0; k < Width; ++k) x[k] = v;
-  return x;
-}
-
 // A lane's level and where its search stands.
 struct Lane {
   int level = -1;      // index in the levels, -1: the lane is free
@@ -83,29 +76,45 @@ struct Report {
   std::exception_ptr error;
 };
 
-// The searches with Width levels in the lanes of V.
-template <class V, int Width>
+// Storage of `count` doubles on a boundary of 64 bytes.
+struct AlignedDoubles {
+  explicit AlignedDoubles(std::size_t count)
+      : data(static_cast<double*>(::operator new(count * sizeof(double), std::align_val_t(64)))) {}
+  ~AlignedDoubles() { ::operator delete(data, std::align_val_t(64)); }
+  AlignedDoubles(const AlignedDoubles&) = delete;
+  AlignedDoubles& operator=(const AlignedDoubles&) = delete;
+  double* data;
+};
+
+// The searches with W levels in lanes, each pass by `pass`.
+template <int W>
 void search_in_lanes(const FieldTable& table, const NormalisationRule& rule, const std::vector<LevelTarget>& levels,
-                     ShootingWork& work, Warnings& warnings) {
+                     ShootingWork& work, Warnings& warnings, void (*pass)(const LanePass&)) {
   if (levels.empty()) return;
-  const MeshGeometry& g = table.points().geometry;
-  const double rs = g.inner, tol = g.residual;
+  const ShootingPoints& points = table.points();
+  const MeshGeometry& g = points.geometry;
+  const double tol = g.residual;
   const int n_inner = g.steps_inside, n_outer = g.steps_outside;
   const int ni = n_inner + 1;  // points of the inner piece
   const int no = n_outer + 1;  // points of the outer piece
   const int n = n_inner + n_outer + 1;
-  std::vector<double> x_in(ni), x_out(no), xx(n);
-  LaneVector<V> y_in(static_cast<std::size_t>(ni) * 3), y_out(static_cast<std::size_t>(no) * 3), u(n);
   const int npt = rule.npt > 0 ? rule.npt : 0;
-  const double* wg = rule.w;
+  // The joined abscissae of every search, and the normalisation's windows on them.
+  find_windows(work, npt, rule.x, n, points.abscissae.data());
+  const NormalisationRule nodes{npt, rule.x, rule.w};
+  const double f_match = table.f_match();  // hbar^2/2m* at the matching point
+  AlignedDoubles scratch((static_cast<std::size_t>(ni + no) * 3 + n) * W + static_cast<std::size_t>(ni > no ? ni : no));
+  const double* y_in = scratch.data;
+  const double* y_out = scratch.data + static_cast<std::size_t>(ni) * 3 * W;
+  // Component c at abscissa j of lane k of a piece of m points.
+  const auto at = [](const double* piece, int m, int j, int c, int k) {
+    return piece[(static_cast<std::size_t>(j) + static_cast<std::size_t>(c) * m) * W + k];
+  };
 
   std::vector<Report> reports(levels.size());
-  Lane lanes[Width];
+  Lane lanes[W];
   std::size_t next = 0;   // the next level to enter a free lane
   bool failed = false;    // a search failed: no further level enters
-  double f_match = 0.0;   // hbar^2/2m* at the matching point
-  bool first = true;
-
   const auto fill_lanes = [&] {
     for (Lane& l : lanes)
       if (l.level < 0 && !failed && next < levels.size()) {
@@ -121,44 +130,19 @@ void search_in_lanes(const FieldTable& table, const NormalisationRule& rule, con
 
   fill_lanes();
   while (busy()) {
-    // One evaluation at each lane's energy.
-    // A free lane repeats the first level's channel at -1 MeV, unread.
-    V e;
-    int ich[Width];
-    for (int k = 0; k < Width; ++k) {
+    // One evaluation at each lane's energy. A free lane repeats the first
+    // level's channel at -1 MeV, unread.
+    double e[W], F[W], norm[W];
+    int ich[W];
+    for (int k = 0; k < W; ++k) {
       const bool used = lanes[k].level >= 0;
       e[k] = used ? lanes[k].e : -1.0;
       ich[k] = levels[used ? static_cast<std::size_t>(lanes[k].level) : 0].ich;
     }
     Warnings integration;
-    const V start_in[2] = {splat<V, Width>(rs), splat<V, Width>(1.0)};
-    const V start_out[2] = {splat<V, Width>(0.0), splat<V, Width>(-1.0e-10)};
-    table.integrate<V, Width>(true, ich, e, start_in, x_in.data(), y_in.data(), &integration);
-    table.integrate<V, Width>(false, ich, e, start_out, x_out.data(), y_out.data(), &integration);
+    pass(LanePass{&table, &nodes, &work, e, ich, F, norm, scratch.data, &integration});
 
-    if (first) {
-      for (int k = 0; k < ni; ++k) xx[k] = x_in[k];
-      for (int k = 1; k <= n_outer; ++k) xx[n_inner + k] = x_out[n_outer - k];
-      find_windows(work, npt, rule.x, n, xx.data());
-      f_match = table.f_match();
-      first = false;
-    }
-
-    // Matching function from the unscaled pieces.
-    const V F = y_out[(no - 1) + no] / y_out[no - 1] - y_in[(ni - 1) + ni] / y_in[ni - 1];
-    // u of the joined pieces, the outer one scaled to be continuous at r_m.
-    for (int k = 0; k < ni; ++k) u[k] = y_in[k];
-    for (int k = 1; k <= n_outer; ++k) u[n_inner + k] = y_out[n_outer - k] * y_in[ni - 1] / y_out[no - 1];
-    // N = sum_i wg(i) u(xg(i))^2 with u interpolated at the nodes.
-    V norm = splat<V, Width>(0.0);
-    for (int i = 0; i < npt; ++i) {
-      const int i1 = work.window_start[i];
-      const double* L = &work.window_weights[3 * static_cast<std::size_t>(i)];
-      const V ui = L[0] * u[i1 - 1] + L[1] * u[i1] + L[2] * u[i1 + 1];
-      norm = norm + (ui * ui) * wg[i];
-    }
-
-    for (int k = 0; k < Width; ++k) {
+    for (int k = 0; k < W; ++k) {
       Lane& l = lanes[k];
       if (l.level < 0) continue;
       const LevelTarget& target = levels[static_cast<std::size_t>(l.level)];
@@ -168,11 +152,10 @@ void search_in_lanes(const FieldTable& table, const NormalisationRule& rule, con
       if (l.last) {
         // The wave function at the final energy: the joined pieces, scaled.
         for (int c = 0; c < 3; ++c) {
-          const V* yi = y_in.data() + static_cast<std::size_t>(c) * ni;
-          const V* yo = y_out.data() + static_cast<std::size_t>(c) * no;
           double* yc = target.y + static_cast<std::size_t>(c) * n;
-          for (int j = 0; j < ni; ++j) yc[j] = yi[j][k];
-          for (int j = 1; j <= n_outer; ++j) yc[n_inner + j] = yo[n_outer - j][k] * yi[ni - 1][k] / yo[no - 1][k];
+          for (int j = 0; j < ni; ++j) yc[j] = at(y_in, ni, j, c, k);
+          for (int j = 1; j <= n_outer; ++j)
+            yc[n_inner + j] = at(y_out, no, n_outer - j, c, k) * at(y_in, ni, ni - 1, c, k) / at(y_out, no, no - 1, c, k);
           for (int j = 0; j < n; ++j) yc[j] = yc[j] / s;
         }
         *target.e_out = l.e;
@@ -180,7 +163,7 @@ void search_in_lanes(const FieldTable& table, const NormalisationRule& rule, con
         continue;
       }
       // dF/dE = 1 / f / u(r_m)^2 with u normalised.
-      const double um = y_in[ni - 1][k] / s;
+      const double um = at(y_in, ni, ni - 1, 0, k) / s;
       const double dFdE = 1.0 / f_match / (um * um);
       const double Fk = F[k];
       ++l.passes;
@@ -208,30 +191,16 @@ void search_in_lanes(const FieldTable& table, const NormalisationRule& rule, con
   }
 }
 
-// Four levels at a time: compiled for 256-bit registers with everything
-// inlined; called only where the processor has them.
-__attribute__((target("avx2"), flatten)) void search_in_fours(const FieldTable& table, const NormalisationRule& rule,
-                                                             const std::vector<LevelTarget>& levels,
-                                                             ShootingWork& work, Warnings& warnings) {
-  search_in_lanes<Lanes4, 4>(table, rule, levels, work, warnings);
-}
-
-// Eight levels at a time, for 512-bit registers in the same way.
-__attribute__((target("avx512f"), flatten)) void search_in_eights(const FieldTable& table,
-                                                                 const NormalisationRule& rule,
-                                                                 const std::vector<LevelTarget>& levels,
-                                                                 ShootingWork& work, Warnings& warnings) {
-  search_in_lanes<Lanes8, 8>(table, rule, levels, work, warnings);
-}
+void lane_pass_two(const LanePass& p) { lane_pass<Lanes, kLanes>(p); }
 
 }  // namespace
 
 void search_levels(const FieldTable& table, const NormalisationRule& rule, const std::vector<LevelTarget>& levels,
                    ShootingWork& work, Warnings& warnings, int width) {
   if (width == 0) width = widest_lanes();
-  if (width >= 8 && levels.size() > 4) return search_in_eights(table, rule, levels, work, warnings);
-  if (width >= 4 && levels.size() > 2) return search_in_fours(table, rule, levels, work, warnings);
-  search_in_lanes<Lanes, kLanes>(table, rule, levels, work, warnings);
+  if (width >= 8 && levels.size() > 4) return search_in_lanes<8>(table, rule, levels, work, warnings, lane_pass_eight);
+  if (width >= 4 && levels.size() > 2) return search_in_lanes<4>(table, rule, levels, work, warnings, lane_pass_four);
+  search_in_lanes<kLanes>(table, rule, levels, work, warnings, lane_pass_two);
 }
 
 }  // namespace shf

@@ -22,6 +22,7 @@ ShootingPoints shooting_points(const MeshGeometry& g, const double* mesh, int po
   const double matching_point = xx[static_cast<std::size_t>(g.steps_inside)];
   integrate_rk4(record, g.outer, g.match, g.steps_outside, out, xx.data(), y.data(), nullptr);
   p.r.push_back(matching_point);
+  p.abscissae = mesh_points(g);
 
   // A radius met just before shares its window.
   p.window.resize(p.r.size());

@@ -18,6 +18,9 @@ struct ShootingPoints {
   MeshGeometry geometry;
   std::vector<double> r;           // in the order the searches ask
   std::vector<MeshWindow> window;  // the densities' window at each radius
+  // The abscissae of the two integrations joined (the outward ones, then the
+  // inward ones in reverse without the matching point): mesh_points(geometry).
+  std::vector<double> abscissae;
 
   // The first entry of the outward and of the inward integration, and the
   // matching point's entry (the last).

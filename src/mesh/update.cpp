@@ -10,6 +10,7 @@
 #include "functional/coulomb.hpp"
 #include "mesh/field_table.hpp"
 #include "mesh/shooting.hpp"
+#include "mesh/wave_mixing.hpp"
 #include "numerics/lanes.hpp"
 #include "numerics/parallel.hpp"
 #include "numerics/standard_rule.hpp"
@@ -18,56 +19,6 @@ namespace shf {
 
 namespace {
 constexpr int kNpt = 96;
-
-// Integer lanes as wide as Width doubles (for the magnitude: sign bit cleared).
-template <int Width>
-struct BitLanes {
-  typedef long long type __attribute__((vector_size(Width * sizeof(long long))));
-};
-
-// new = old * keep + y * lambda for the n values of one level, written over
-// old, Width values side by side (each with the operations of one double);
-// returns whether every new value is within `bound` in magnitude (false for
-// a NaN), as all_within would find, while the values are in registers.
-template <class V, int Width>
-bool mix_level(double* old, const double* y, std::size_t n, double keep, double lambda, double bound) {
-  using Bits = typename BitLanes<Width>::type;
-  Bits magnitude_mask, within;
-  V limit;
-  for (int k = 0; k < Width; ++k) {
-    magnitude_mask[k] = 0x7fffffffffffffffLL;
-    within[k] = -1;
-    limit[k] = bound;
-  }
-  std::size_t m = 0;
-  for (; m + Width <= n; m += Width) {
-    V a, b;
-    std::memcpy(&a, old + m, sizeof a);
-    std::memcpy(&b, y + m, sizeof b);
-    a = a * keep + b * lambda;
-    std::memcpy(old + m, &a, sizeof a);
-    within &= reinterpret_cast<V>(reinterpret_cast<Bits>(a) & magnitude_mask) <= limit;
-  }
-  bool ok = true;
-  for (int k = 0; k < Width; ++k) ok = ok && within[k] != 0;
-  for (; m < n; ++m) {
-    old[m] = old[m] * keep + y[m] * lambda;
-    ok = ok && std::fabs(old[m]) <= bound;
-  }
-  return ok;
-}
-
-// The same eight values at a time, compiled for 512-bit registers alone and
-// called only where the processor has them.
-__attribute__((target("avx512f"), flatten)) bool mix_level_eights(double* old, const double* y, std::size_t n,
-                                                                 double keep, double lambda, double bound) {
-  return mix_level<Lanes8, 8>(old, y, n, keep, lambda, bound);
-}
-__attribute__((target("avx2"), flatten)) bool mix_level_fours(double* old, const double* y, std::size_t n,
-                                                             double keep, double lambda, double bound) {
-  return mix_level<Lanes4, 4>(old, y, n, keep, lambda, bound);
-}
-
 }  // namespace
 
 bool mix_wave_function(double* old, const double* y, std::size_t n, double keep, double lambda, double bound,
