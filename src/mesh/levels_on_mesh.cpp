@@ -59,7 +59,8 @@ void basis_levels_on_mesh(const BasisProblem& problem, const BasisState& basis, 
   // About 3 terms per basis state at each point (four points side by side).
   parallel_for(levels, threads.team(kWidestTeam, 3.0 * nr * ndim * levels), [&](int u) {
     const int c = u / ndim + 1, i = u % ndim + 1;
-    const MeshRadialFunctions& t = per_l[static_cast<std::size_t>(std::find(ls.begin(), ls.end(), ch.l(c)) - ls.begin())];
+    const std::size_t of_l = static_cast<std::size_t>(std::find(ls.begin(), ls.end(), ch.l(c)) - ls.begin());
+    const MeshRadialFunctions& t = per_l[of_l];
     // Points side by side in vector lanes, the last ones one at a time.
     int p = 1;
     if (fours) p = waves_at_four_points(t, coef, rr, i, c, p, wf);

@@ -54,8 +54,9 @@ void find_windows(ShootingWork& w, int npt, const double* xg, int n, const doubl
 }
 
 Error integration_failure(int ich, double e, double F) {
-  return Error(ErrorKind::IntegrationFailed, {MessageLine::plain("Runge-Kutta seems to fail. Change input or RK conditions."),
-                                              MessageLine::values().integer(ich).real(e).real(F)});
+  return Error(ErrorKind::IntegrationFailed,
+               {MessageLine::plain("Runge-Kutta seems to fail. Change input or RK conditions."),
+                MessageLine::values().integer(ich).real(e).real(F)});
 }
 
 Error no_convergence() { return Error(ErrorKind::NoConvergence, "Newton does not converge."); }
@@ -106,9 +107,12 @@ void search_in_lanes(const FieldTable& table, const NormalisationRule& rule, con
   AlignedDoubles scratch((static_cast<std::size_t>(ni + no) * 3 + n) * W + static_cast<std::size_t>(ni > no ? ni : no));
   const double* y_in = scratch.data;
   const double* y_out = scratch.data + static_cast<std::size_t>(ni) * 3 * W;
-  // Component c at abscissa j of lane k of a piece of m points.
+  // Component c at abscissa j of lane k of a piece of m points (read from
+  // the pass's lane vectors as bytes).
   const auto at = [](const double* piece, int m, int j, int c, int k) {
-    return piece[(static_cast<std::size_t>(j) + static_cast<std::size_t>(c) * m) * W + k];
+    double v;
+    std::memcpy(&v, piece + (static_cast<std::size_t>(j) + static_cast<std::size_t>(c) * m) * W + k, sizeof v);
+    return v;
   };
 
   std::vector<Report> reports(levels.size());
@@ -154,8 +158,8 @@ void search_in_lanes(const FieldTable& table, const NormalisationRule& rule, con
         for (int c = 0; c < 3; ++c) {
           double* yc = target.y + static_cast<std::size_t>(c) * n;
           for (int j = 0; j < ni; ++j) yc[j] = at(y_in, ni, j, c, k);
-          for (int j = 1; j <= n_outer; ++j)
-            yc[n_inner + j] = at(y_out, no, n_outer - j, c, k) * at(y_in, ni, ni - 1, c, k) / at(y_out, no, no - 1, c, k);
+          const double in_end = at(y_in, ni, ni - 1, c, k), out_end = at(y_out, no, no - 1, c, k);
+          for (int j = 1; j <= n_outer; ++j) yc[n_inner + j] = at(y_out, no, n_outer - j, c, k) * in_end / out_end;
           for (int j = 0; j < n; ++j) yc[j] = yc[j] / s;
         }
         *target.e_out = l.e;

@@ -4,22 +4,6 @@
 
 namespace shf {
 
-double rnl(int n, int l, double b, double r) {
-  return outside(n, b, r) ? 0.0 : rnl_sum(Oscillator<double>(n, l, b, r / b));
-}
-
-double ddrrnl(int n, int l, double b, double r) {
-  return outside(n, b, r) ? 0.0 : ddrrnl_sum(Oscillator<double>(n, l, b, r / b));
-}
-
-double d2dr2rnl(int n, int l, double b, double r) {
-  return outside(n, b, r) ? 0.0 : d2dr2rnl_sum(Oscillator<double>(n, l, b, r / b));
-}
-
-double pr2rnl(int n, int l, double b, double r) {
-  return outside(n, b, r) ? 0.0 : pr2rnl_sum(Oscillator<double>(n, l, b, r / b));
-}
-
 RadialValues radial_values(int n, int l, double b, double r, unsigned want) {
   RadialValues v;
   if (outside(n, b, r)) return v;
