@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/force_json.hpp"
+#include "cli/matter_json.hpp"
 #include "cli/measured_files.hpp"
 #include "cli/result_json.hpp"
 #include "cli/run_request.hpp"
@@ -133,7 +134,7 @@ std::optional<double> real_option(const py::dict& kw, const char* key) {
 shf::cli::RunRequest request_of(const py::dict& kw) {
   const char* known[] = {"nucleus", "z", "n", "force", "coulomb", "method", "pairing", "pairing_strength_n",
                          "pairing_strength_p", "j2", "cm", "accuracy", "step", "box", "iterations",
-                         "error_estimate", "ndim", "b", "basis_iterations", "mesh_iterations", "tol", "channels",
+                         "error_estimate", "extrapolate", "ndim", "b", "basis_iterations", "mesh_iterations", "tol", "channels",
                          "threads"};
   for (const auto& item : kw) {
     const std::string key = py::str(item.first).cast<std::string>();
@@ -167,6 +168,11 @@ shf::cli::RunRequest request_of(const py::dict& kw) {
     if (!py::isinstance<py::bool_>(kw["error_estimate"]))
       refuse(ErrorKind::InvalidSettings, "error_estimate: not True or False but " + type_name(kw["error_estimate"]));
     r.error_estimate = kw["error_estimate"].cast<bool>();
+  }
+  if (kw.contains("extrapolate") && !kw["extrapolate"].is_none()) {
+    if (!py::isinstance<py::bool_>(kw["extrapolate"]))
+      refuse(ErrorKind::InvalidSettings, "extrapolate: not True or False but " + type_name(kw["extrapolate"]));
+    r.extrapolate = kw["extrapolate"].cast<bool>();
   }
   r.ndim = integer_option(kw, "ndim");
   r.b = real_option(kw, "b");
@@ -281,7 +287,15 @@ std::string repr_float(double x) { return py::repr(py::float_(x)).cast<std::stri
 
 shf::Force force_from_kwargs(const py::kwargs& kw) {
   nlohmann::json j = nlohmann::json::object();
-  for (const auto& item : kw) j[py::str(item.first).cast<std::string>()] = to_json(item.second);
+  for (const auto& item : kw) {
+    const std::string key = py::str(item.first).cast<std::string>();
+    try {
+      j[key] = to_json(item.second);
+    } catch (const py::type_error&) {
+      refuse(ErrorKind::InvalidSettings, "Force: " + key + ": not a number, a text, true or false but " +
+                                             type_name(item.second));
+    }
+  }
   try {
     return shf::cli::force_from_json(j);
   } catch (const std::invalid_argument& e) {
@@ -388,6 +402,8 @@ PYBIND11_MODULE(_shf, m) {
                     "total minus the single-particle sum and its known corrections [MeV]")
       .def_readonly("discretisation_error", &shf::Result::discretisation_error,
                     "estimated error of the energy from the grid [MeV], when asked for")
+      .def_readonly("extrapolation", &shf::Result::extrapolation,
+                    "the correction Richardson's extrapolation added to the energy [MeV]")
       .def_property_readonly("terms", [](const shf::Result& r) { return to_python(shf::cli::result_json(r)["energy"]["terms"]); },
                              "the energy functional's terms [MeV]")
       .def_readonly("radii", &shf::Result::radii)
@@ -501,6 +517,29 @@ PYBIND11_MODULE(_shf, m) {
         return *f;
       },
       py::arg("name"));
+
+  m.def(
+      "nuclear_matter",
+      [](const shf::Force& f, const std::optional<std::vector<double>>& densities) {
+        const std::vector<double> rho = densities ? *densities : shf::cli::matter_densities();
+        for (double r : rho)
+          if (!(std::isfinite(r) && r > 0.0))
+            refuse(ErrorKind::InvalidArgument, "rho: densities must be positive finite numbers, not " + repr_float(r));
+        shf::NuclearMatter nm;
+        try {
+          nm = shf::nuclear_matter(f);
+        } catch (const std::domain_error& e) {
+          refuse(ErrorKind::InvalidArgument, e.what());
+        }
+        const shf::EquationOfState eos = shf::equation_of_state(f, rho);
+        py::dict d = to_python(shf::cli::matter_json(f, nm, eos)).cast<py::dict>();
+        d.attr("pop")("equation_of_state");
+        d["rho"] = array_of(eos.rho);
+        d["symmetric"] = array_of(eos.symmetric);
+        d["neutron"] = array_of(eos.neutron);
+        return d;
+      },
+      py::arg("force"), py::arg("rho") = py::none());
 
   m.def("nucleus", [](const std::string& name) -> py::object {
     const std::optional<shf::Nucleus> n = shf::nucleus_of(name);

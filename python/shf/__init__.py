@@ -42,8 +42,10 @@ def run(nucleus=None, force=None, coulomb=None, *, callback=None, **options):
     `shf run` names them with "_" for "-": method ("grid" or "program"),
     pairing ("off", "volume", "mixed", "surface", "constant-gap"),
     pairing_strength_n, pairing_strength_p [MeV fm^3], j2 ("on", "off"), cm
-    ("one-body", "none"), accuracy [MeV], step, box [fm], iterations,
-    error_estimate; for method "program": ndim, b [fm], basis_iterations,
+    ("one-body", "two-body", "none"; default: as the force was fitted),
+    accuracy [MeV], step, box [fm], iterations, error_estimate, extrapolate
+    (Richardson's, from twice the step; default True); for method
+    "program": ndim, b [fm], basis_iterations,
     mesh_iterations, tol [MeV], channels; threads. None stands for the
     default. The GIL is released while it computes. callback(stage,
     iteration, energy) is called after each iteration ("grid", "basis" or
@@ -82,6 +84,19 @@ def force(name):
     return _shf.force(name)
 
 
+def nuclear_matter(force="SLy4", rho=None):
+    """Nuclear matter of a force (a built-in name or a shf.Force): a dict with the
+    keys of `shf matter --json`, rho0 [fm^-3], energy_per_nucleon, incompressibility,
+    symmetry_energy, symmetry_slope [MeV], effective_mass (m*/m), force, hbar2m, and
+    the equations of state as numpy arrays: rho [fm^-3] (given, or 0.005 ... 0.4 in
+    steps of 0.005), symmetric and neutron (E/A [MeV] of symmetric and of pure
+    neutron matter at those densities).
+    """
+    if isinstance(force, str):
+        force = _shf.force(force)
+    return _shf.nuclear_matter(force, None if rho is None else [float(r) for r in rho])
+
+
 def experiment(name):
     """The measured binding energy [MeV] (with its uncertainty) and charge radius [fm] of a nucleus, or None."""
     return _shf.experiment(name)
@@ -93,7 +108,7 @@ def scan(*args, **kwargs):
     return _scan(*args, **kwargs)
 
 
-__all__ = ["run", "settings", "nuclei", "nucleus", "forces", "force", "experiment", "scan", "Result", "Level", "Radii",
+__all__ = ["run", "settings", "nuclei", "nucleus", "forces", "force", "nuclear_matter", "experiment", "scan", "Result", "Level", "Radii",
            "Pairing", "Force", "DEFAULTS",
            "Error", "InvalidSettings", "UnknownForce", "UnknownNucleus", "AllocationError", "NotANumber",
            "EigensolverFailed", "IntegrationFailed", "NoConvergence", "OutsideMesh", "InvalidArgument",

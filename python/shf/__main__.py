@@ -4,6 +4,7 @@
                       --out DIR [--scheduler tcp://HOST:PORT] [--workers N]
   python3 -m shf plot run --nucleus 208Pb --force SLy4 --out DIR
   python3 -m shf plot scan DIR [--out DIR]
+  python3 -m shf plot matter --forces SLy4,SkMs,... --out DIR
 """
 import argparse
 import sys
@@ -53,6 +54,10 @@ def main(argv=None):
     ps.add_argument("dir", metavar="DIR", help="a scan's directory (results.csv)")
     ps.add_argument("--out", metavar="DIR", help="where the PNG files go (default: DIR)")
 
+    pm = psub.add_parser("matter", help="equations of state of symmetric and neutron matter, one curve per force")
+    pm.add_argument("--forces", required=True, help="comma-separated forces, or all")
+    pm.add_argument("--out", required=True, metavar="DIR")
+
     a = p.parse_args(argv)
     try:
         if a.command == "scan":
@@ -67,6 +72,10 @@ def main(argv=None):
         from . import plots
         if a.what == "run":
             files = plots.plot_run(a.nucleus, a.force, a.out, pairing=a.pairing)
+        elif a.what == "matter":
+            names = [f.name for f in shf.forces()] if a.forces.strip() == "all" else \
+                [f.strip() for f in a.forces.split(",") if f.strip()]
+            files = [plots.plot_matter(names, a.out)]
         else:
             files = plots.plot_scan(a.dir, a.out or a.dir)
         for f in files:

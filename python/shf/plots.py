@@ -157,3 +157,30 @@ def plot_scan(directory, out=None):
         plt.close(fig)
         files.append(path)
     return files
+
+
+def plot_matter(forces, out, name="equation_of_state.png"):
+    """E/A against the density of symmetric and of pure neutron matter, one curve per force (a
+    name or a shf.Force), the saturation point of each marked; writes out/name and returns its path."""
+    os.makedirs(out, exist_ok=True)
+    fig, (sym, neu) = plt.subplots(1, 2, figsize=(11, 4.8), constrained_layout=True)
+    colours = plt.get_cmap("tab10").colors
+    for i, force in enumerate(forces):
+        m = shf.nuclear_matter(force)
+        style = dict(lw=1.4, color=colours[i % 10], ls=["-", "--", ":"][i // 10 % 3], label=m["force"])
+        sym.plot(m["rho"], m["symmetric"], **style)
+        sym.plot([m["rho0"]], [m["energy_per_nucleon"]], marker="o", ms=4, color=style["color"])
+        neu.plot(m["rho"], m["neutron"], **style)
+    sym.set_title("symmetric matter (dots: saturation point)")
+    neu.set_title("pure neutron matter")
+    sym.set_ylim(-20, 30)
+    for ax in (sym, neu):
+        ax.axhline(0, color="black", lw=0.6)
+        ax.set_xlabel(r"density $\rho$ [fm$^{-3}$]")
+        ax.set_ylabel("E/A [MeV]")
+        ax.grid(alpha=0.3)
+    neu.legend(title="force", fontsize=8, ncol=2)
+    path = os.path.join(out, name)
+    fig.savefig(path, dpi=110)
+    plt.close(fig)
+    return path

@@ -231,13 +231,80 @@ def test_a_force_of_ones_own_is_a_value():
     changed = sly4.to_dict()
     changed["t3"] = 13000.0
     assert shf.Force(**changed) != sly4
+    # Every built-in force comes back from its force file with the same bits,
+    # conventions included (hbar2m as the table gives it, the masses apart).
+    for f in shf.forces():
+        d = f.to_dict()
+        assert json.loads(json.dumps(d)) == d
+        again = shf.Force(**d)
+        assert again == f
+        for key in ("t0", "t1", "t2", "t3", "x0", "x1", "x2", "x3", "alpha", "W0", "W0_isovector", "mass_p", "mass_n",
+                    "j2_terms", "centre_of_mass", "reference"):
+            assert getattr(again, key) == getattr(f, key), (f.name, key)
+    assert shf.force("SV-bas").to_dict()["hbar2m_n"] == 20.72126
+    assert shf.force("SLy4").to_dict()["hbar2m"] == 20.73553
     # Every key checked, the message names it.
-    for bad, key in [({"t0": 1.0}, "t1"), ({**sly4.to_dict(), "t7": 1.0}, "t7"),
-                     ({**sly4.to_dict(), "alpha": float("nan")}, "alpha"), ({**sly4.to_dict(), "alpha": 0.0}, "alpha"),
-                     ({**sly4.to_dict(), "hbar2m": -1.0}, "hbar2m"), ({**sly4.to_dict(), "j2_terms": 1}, "j2_terms"),
-                     ({**sly4.to_dict(), "centre_of_mass": "both"}, "centre_of_mass")]:
+    d = sly4.to_dict()
+    base = {k: v for k, v in d.items() if k not in ("hbar2m",)}
+    for bad, key in [({"t0": 1.0}, "t1"), ({**d, "t7": 1.0}, "t7"),
+                     ({**d, "alpha": float("nan")}, "alpha"), ({**d, "alpha": 0.0}, "alpha"),
+                     ({**d, "alpha": 1.5}, "alpha"), ({**d, "x3": None}, "x3"), ({**d, "W0": "123"}, "W0"),
+                     ({**d, "t3": float("inf")}, "t3"), ({**d, "W0_isovector": [1.0]}, "W0_isovector"),
+                     ({**d, "hbar2m": -1.0}, "hbar2m"), ({**d, "j2_terms": 1}, "j2_terms"),
+                     ({**d, "centre_of_mass": "both"}, "centre_of_mass"), ({**d, "name": ""}, "name"),
+                     ({**d, "reference": 3}, "reference"), ({**base, "hbar2m_p": 20.7}, "hbar2m_n"),
+                     ({**base, "mass_n": 939.0}, "mass_p"), ({**base, "mass_p": 0.0, "mass_n": 939.0}, "mass_p"),
+                     ({**d, "mass_p": 939.0, "mass_n": 939.0}, "hbar2m")]:
         with pytest.raises(shf.InvalidSettings, match=key):
             shf.Force(**bad)
+    assert shf.Force(**{**d, "centre_of_mass": "two-body"}).centre_of_mass == "two-body"
+
+
+def test_a_force_file_gives_the_bits_of_the_built_in_force(cli, tmp_path):
+    path = tmp_path / "sly4.json"
+    path.write_text(json.dumps(shf.force("SLy4").to_dict(), indent=1))
+    args = ["--nucleus", "16O", "--pairing", "off", "--json", "-"]
+    status, by_name, err = cli("run", "--force", "SLy4", *args)
+    assert status == 0, err
+    status, by_file, err = cli("run", "--force-file", str(path), *args)
+    assert status == 0, err
+    assert by_file == by_name
+    status, by_name, _ = cli("matter", "--force", "SLy4", "--json", "-")
+    status, by_file, _ = cli("matter", "--force-file", str(path), "--json", "-")
+    assert status == 0 and by_file == by_name
+    # A bad key in a file is refused by its name, nothing run.
+    path.write_text(json.dumps({**shf.force("SLy4").to_dict(), "W0p": 120.0}))
+    for command in ("run", "matter"):
+        status, out, err = cli(command, "--force-file", str(path))
+        assert status == 2 and out == ""
+        assert err.startswith(f"shf: --force-file: {path}: W0p: not a parameter of a force"), err
+
+
+def test_nuclear_matter_is_what_shf_matter_prints(cli):
+    for name in ("SLy4", "SV-min"):
+        m = shf.nuclear_matter(name)
+        status, out, err = cli("matter", "--force", name, "--json", "-")
+        assert status == 0, err
+        doc = json.loads(out)
+        for key in ("rho0", "energy_per_nucleon", "incompressibility", "symmetry_energy", "symmetry_slope",
+                    "effective_mass"):
+            assert m[key] == doc[key], key
+        for key in ("rho", "symmetric", "neutron"):
+            assert isinstance(m[key], np.ndarray)
+            assert m[key].tolist() == doc["equation_of_state"][key]
+        # At rho0 the symmetric equation of state is the saturation energy.
+        at = shf.nuclear_matter(name, rho=[m["rho0"]])
+        assert at["symmetric"][0] == pytest.approx(m["energy_per_nucleon"], abs=1e-12)
+    sly4 = shf.nuclear_matter("SLy4")
+    assert (round(sly4["rho0"], 3), round(sly4["incompressibility"], 1)) == (0.160, 229.9)
+    assert shf.nuclear_matter(shf.force("SLy4"))["rho0"] == sly4["rho0"]
+    with pytest.raises(shf.UnknownForce):
+        shf.nuclear_matter("SLy8")
+    with pytest.raises(shf.InvalidArgument, match="rho"):
+        shf.nuclear_matter("SLy4", rho=[0.1, -0.1])
+    no_attraction = shf.Force(**{**shf.force("SLy4").to_dict(), "t0": 0.0})
+    with pytest.raises(shf.InvalidArgument, match="no minimum"):
+        shf.nuclear_matter(no_attraction)
 
 
 @pytest.mark.parametrize("kwargs,message", [

@@ -14,6 +14,7 @@ ENV = {**os.environ, "PYTHONPATH": os.path.dirname(os.path.dirname(shf.__file__)
 PLOTS = [
     (["run", "--nucleus", "16O", "--force", "SkMs", "--pairing", "off"], ["16O_SkMs_fields.png", "16O_SkMs_levels.png"]),
     (["scan", "{scan}"], ["binding_energy_differences.png", "charge_radius_differences.png"]),
+    (["matter", "--forces", "SLy4,SkMs,SV-bas"], ["equation_of_state.png"]),
 ]
 
 

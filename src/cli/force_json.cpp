@@ -1,6 +1,9 @@
 #include "cli/force_json.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -87,12 +90,9 @@ Force force_from_json(const json& j) {
     const json& v = j["centre_of_mass"];
     if (!v.is_string()) bad("centre_of_mass", "not a text");
     const std::string cm = v.get<std::string>();
-    if (cm == "one-body")
-      f.centre_of_mass = CentreOfMass::OneBody;
-    else if (cm == "none")
-      f.centre_of_mass = CentreOfMass::None;
-    else
-      bad("centre_of_mass", "\"" + cm + "\" not in {one-body,none}");
+    const std::optional<CentreOfMass> mode = centre_of_mass_of(cm);
+    if (!mode) bad("centre_of_mass", "\"" + cm + "\" not in {one-body,two-body,none}");
+    f.centre_of_mass = *mode;
   }
   if (const std::string p = force_problem(f); !p.empty()) throw std::invalid_argument(p);
   return f;
@@ -112,9 +112,24 @@ json force_json(const Force& f) {
   json j = {{"name", f.name}, {"t0", f.t0}, {"t1", f.t1}, {"t2", f.t2}, {"t3", f.t3}, {"x0", f.x0},
             {"x1", f.x1},     {"x2", f.x2}, {"x3", f.x3}, {"alpha", f.alpha}, {"W0", f.W0},
             {"W0_isovector", f.W0_isovector}};
-  // hbar^2/2m where it reads back as the same masses to the bit, else the masses.
-  if (f.mass_p == f.mass_n && mass_for_hbar2m(f.hbar2m_p()) == f.mass_p) {
-    j["hbar2m"] = f.hbar2m_p();
+  // hbar^2/2m where it reads back as the same masses to the bit, else the
+  // masses; the value a table gives (20.73553) where that one reads back so.
+  const auto hbar2m_of = [](double mass) -> std::optional<double> {
+    const double h = kHbarc * kHbarc / (2.0 * mass);
+    for (int digits = 4; digits <= 17; ++digits) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%.*g", digits, h);
+      const double shorter = std::strtod(text, nullptr);
+      if (mass_for_hbar2m(shorter) == mass) return shorter;
+    }
+    return std::nullopt;
+  };
+  const std::optional<double> hp = hbar2m_of(f.mass_p), hn = hbar2m_of(f.mass_n);
+  if (hp && hn && f.mass_p == f.mass_n) {
+    j["hbar2m"] = *hp;
+  } else if (hp && hn) {
+    j["hbar2m_p"] = *hp;
+    j["hbar2m_n"] = *hn;
   } else {
     j["mass_p"] = f.mass_p;
     j["mass_n"] = f.mass_n;

@@ -12,7 +12,7 @@
 // W0 and W0' [MeV fm^5] (W0_isovector, default W0), hbar2m = hbar^2/2m [MeV fm^2]
 // for both kinds or hbar2m_p and hbar2m_n (or the masses mass_p, mass_n
 // [MeV]; default 939 MeV), j2_terms (default true), centre_of_mass
-// ("one-body", default, or "none"), name and reference (texts).
+// ("one-body", default, "two-body" or "none"), name and reference (texts).
 #include <nlohmann/json.hpp>
 #include <string>
 

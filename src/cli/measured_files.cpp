@@ -35,6 +35,12 @@ MeasuredData measured_data() {
   return d;
 }
 
-MeasuredNucleus measured_values(int Z, int N) { return measured_data().find(Z, N); }
+MeasuredNucleus measured_values(int Z, int N) {
+  const std::string dir = data_directory();
+  MeasuredData d;
+  d.add_mass_table(file_text(dir + "/ame2020_mass.txt"), std::pair{Z, N});
+  d.add_charge_radii(file_text(dir + "/charge_radii_2013.csv"), std::pair{Z, N});
+  return d.find(Z, N);
+}
 
 }  // namespace shf::cli

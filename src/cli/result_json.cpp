@@ -27,6 +27,7 @@ json energy_json(const Result& r) {
       {"rearrangement", r.er},
       {"self_consistency", r.self_consistency},
       {"discretisation_error", r.discretisation_error ? json(*r.discretisation_error) : json(nullptr)},
+      {"extrapolation", r.extrapolation},
       {"terms",
        {
            {"kinetic", t.kinetic},
@@ -38,6 +39,7 @@ json energy_json(const Result& r) {
            {"j2", t.j2},
            {"coulomb_direct", t.coulomb_direct},
            {"coulomb_exchange", t.coulomb_exchange},
+           {"centre_of_mass", t.centre_of_mass},
            {"pairing", t.pairing},
        }},
   };
@@ -102,6 +104,7 @@ json settings_json(const Settings& s) {
     j["accuracy"] = s.accuracy;
     j["step"] = s.step;
     j["box"] = s.box;
+    j["extrapolate"] = s.extrapolate;
     j["iterations"] = s.max_iterations;
   } else {
     j["ndim"] = s.ndim;

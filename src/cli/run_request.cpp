@@ -87,6 +87,13 @@ const char* centre_of_mass_name(CentreOfMass cm) {
   return "none";
 }
 
+std::optional<CentreOfMass> centre_of_mass_of(const std::string& name) {
+  if (name == "one-body") return CentreOfMass::OneBody;
+  if (name == "two-body") return CentreOfMass::TwoBody;
+  if (name == "none") return CentreOfMass::None;
+  return std::nullopt;
+}
+
 double default_oscillator_length(int A) {
   return run_defaults::kOscillatorLengthFactor * std::pow(static_cast<double>(A), 1.0 / 6.0);
 }
@@ -130,9 +137,7 @@ Settings settings_of(const RunRequest& r) {
     s.force = *f;
   }
   if (r.j2) s.force.j2_terms = choice("j2", r.j2, "", {"on", "off"}, text) == "on";
-  if (r.cm) s.force.centre_of_mass = choice("cm", r.cm, "", {"one-body", "none"}, text) == "one-body"
-                                         ? CentreOfMass::OneBody
-                                         : CentreOfMass::None;
+  if (r.cm) s.force.centre_of_mass = *centre_of_mass_of(choice("cm", r.cm, "", kCentreOfMassNames, text));
   const std::string& coulomb = choice("coulomb", r.coulomb, d::kCoulomb, kCoulombNames, text);
   s.coulomb = coulomb == "off" ? CoulombMode::Off : coulomb == "direct" ? CoulombMode::Direct : CoulombMode::On;
   s.method = choice("method", r.method, d::kMethod, kMethodNames, text) == "grid" ? Method::Grid : Method::Program;
@@ -145,6 +150,7 @@ Settings settings_of(const RunRequest& r) {
   s.box = real("box", r.box, 0.0, false);
   s.max_iterations = integer("iterations", r.iterations, d::kIterations, 1);
   s.error_estimate = r.error_estimate;
+  s.extrapolate = r.extrapolate;
   // The program's stages.
   s.ndim = integer("ndim", r.ndim, d::kNdim, 2);
   s.b = r.b ? real("b", r.b, 0.0, false) : default_oscillator_length(s.nucleus.A());

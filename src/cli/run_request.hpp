@@ -44,10 +44,11 @@ struct RunRequest {
   std::optional<std::string> pairing;  // off, volume, mixed, surface, constant-gap
   std::optional<double> pairing_strength_n, pairing_strength_p;  // [MeV fm^3]
   std::optional<std::string> j2;       // on, off: the J^2 terms, against the force's own convention
-  std::optional<std::string> cm;       // one-body, none: the centre-of-mass correction, likewise
+  std::optional<std::string> cm;       // one-body, two-body, none: the centre-of-mass correction, likewise
   std::optional<double> accuracy, step, box;
   std::optional<long long> iterations;
   bool error_estimate = false;
+  bool extrapolate = true;  // Richardson's extrapolation from steps h and 2h
   // The program's stages (method program).
   std::optional<long long> ndim, basis_iterations, mesh_iterations, channels;
   std::optional<double> b, tol;
@@ -79,8 +80,10 @@ inline const std::vector<std::string> kPairingNames = {"off", "volume", "mixed",
 
 // "on", "direct" or "off".
 const char* coulomb_name(CoulombMode mode);
-// "one-body", "none", "two-body".
+// "one-body", "none", "two-body", and back.
 const char* centre_of_mass_name(CentreOfMass cm);
+std::optional<CentreOfMass> centre_of_mass_of(const std::string& name);
+inline const std::vector<std::string> kCentreOfMassNames = {"one-body", "two-body", "none"};
 
 // The default oscillator length for mass number A [fm].
 double default_oscillator_length(int A);

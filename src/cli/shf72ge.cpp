@@ -1,5 +1,6 @@
 #include "cli/shf72ge.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -65,8 +66,13 @@ Settings engine_settings(const RunSettings& rs, const Force& force) {
 // The run from the checked command line to the closed files. A stop of the
 // calculation or of the output throws.
 int run(const RunSettings& rs, Streams& streams) {
-  const std::optional<Force> force = find_force(rs.force);
-  if (!force) throw Stop{{" Wrong input in subr_skyrme_params."}, kExitUsage};
+  // Only the forces of the 72Ge program's own table.
+  const std::optional<Force> found = find_force(rs.force);
+  const std::vector<std::string> own = program_force_names();
+  if (!found || std::find(own.begin(), own.end(), found->name) == own.end())
+    throw Stop{{" Wrong input in subr_skyrme_params."}, kExitUsage};
+  // The 72Ge program runs every force with its own conventions.
+  const std::optional<Force> force = with_program_conventions(*found);
   const Settings settings = engine_settings(rs, *force);
   prefault_heap(expected_heap_bytes(settings));
 

@@ -20,6 +20,7 @@
 #include "cli/force_json.hpp"
 #include "cli/header.hpp"
 #include "cli/heap.hpp"
+#include "cli/matter_json.hpp"
 #include "cli/measured_files.hpp"
 #include "cli/output_file.hpp"
 #include "cli/result_json.hpp"
@@ -155,13 +156,15 @@ std::vector<std::string> forces_lines() {
     std::vector<std::string> row = {p.name};
     for (double v : {p.alpha, p.t0, p.t1, p.t2, p.t3, p.x0, p.x1, p.x2, p.x3, p.W0, p.W0_isovector})
       row.push_back(shortest_decimal(v));
-    row.push_back(format("%.6g", p.hbar2m_p()));
+    row.push_back(p.mass_p == p.mass_n ? format("%.7g", p.hbar2m_p())
+                                       : format("%.7g/%.7g", p.hbar2m_p(), p.hbar2m_n()));
     row.push_back(p.j2_terms ? "yes" : "no");
     row.push_back(centre_of_mass_name(p.centre_of_mass));
     rows.push_back(row);
   }
   std::vector<std::string> lines = aligned(rows);
-  lines.push_back("(t0 MeV fm^3, t1 t2 MeV fm^5, t3 MeV fm^(3+3 alpha), W0 W0' MeV fm^5, hbar2m MeV fm^2)");
+  lines.push_back("(t0 MeV fm^3, t1 t2 MeV fm^5, t3 MeV fm^(3+3 alpha), W0 W0' MeV fm^5, hbar2m MeV fm^2, "
+                  "protons/neutrons where they differ; c.m. two-body: the calculation applies the one-body factor)");
   return lines;
 }
 
@@ -434,6 +437,51 @@ int run_command(RunOptions& o) {
   return 0;
 }
 
+// What `shf matter` was given.
+struct MatterOptions {
+  std::string force, force_file;
+  std::string json;  // empty: no JSON; "-": standard output
+};
+
+int matter_command(const MatterOptions& o) {
+  Force force;
+  if (!o.force_file.empty()) {
+    if (!o.force.empty()) throw Refused{"--force-file: give --force or --force-file, not both"};
+    try {
+      force = force_from_text(file_text(o.force_file, "--force-file"));
+    } catch (const std::invalid_argument& e) {
+      throw Refused{"--force-file: " + o.force_file + ": " + e.what()};
+    }
+  } else {
+    const std::string name = o.force.empty() ? run_defaults::kForce : o.force;
+    const std::optional<Force> f = find_force(name);
+    if (!f) {
+      std::string known;
+      for (const std::string& n : force_names()) known += (known.empty() ? "" : ",") + n;
+      throw Refused{"--force: " + name + " not in {" + known + "}"};
+    }
+    force = *f;
+  }
+  NuclearMatter m;
+  try {
+    m = nuclear_matter(force);
+  } catch (const std::domain_error& e) {
+    throw Stop{{e.what()}, kExitFatal};
+  }
+  const std::string doc = matter_json(force, m, equation_of_state(force, matter_densities())).dump(2);
+  if (!o.json.empty() && o.json != "-") {
+    OutputFile json;
+    json.open(o.json);
+    json.line(doc);
+    json.close();
+  }
+  if (o.json == "-")
+    print(doc);
+  else
+    for (const std::string& line : matter_lines(force, m)) print(line);
+  return 0;
+}
+
 int refuse(const std::string& message) {
   std::fprintf(stderr, "shf: %s\n", message.c_str());
   return kExitUsage;
@@ -466,6 +514,7 @@ std::string run_file_stem(const Settings& s) {
   std::string stem = "structure_" + s.nucleus.name + "_" + s.force.name + "_coulomb-" + coulomb_name(s.coulomb);
   if (!s.force.j2_terms) stem += "_noJ2";
   if (s.force.centre_of_mass == CentreOfMass::None) stem += "_nocm";
+  if (s.force.centre_of_mass == CentreOfMass::TwoBody) stem += "_cm2";
   if (s.method == Method::Grid) {
     stem += std::string("_pairing-") + pairing_mode_name(s.pairing.mode) + "_acc" + shortest_decimal(s.accuracy);
     if (s.step > 0.0) stem += "_h" + shortest_decimal(s.step);
@@ -497,6 +546,7 @@ int main_shf(int argc, char** argv) {
   std::string nucleus, z, n, force, coulomb, method, pairing, vn, vp, j2, cm, accuracy, step, box, iterations, ndim,
       b, basis, mesh, tol, channels, threads;
   bool error_estimate = false;
+  bool no_extrapolation = false;
   CLI::App* run = app.add_subcommand("run", "Run one calculation: result file and log, then a summary or JSON.");
   run->add_option("--nucleus", nucleus, "Nucleus: mass number and element, 208Pb or Pb208")
       ->type_name("NAME")
@@ -508,7 +558,8 @@ int main_shf(int argc, char** argv) {
       ->type_name("FILE");
   run->add_option("--j2", j2, "The J^2 terms of t1, t2: on or off (default: as the force was fitted)")
       ->type_name("on|off");
-  run->add_option("--cm", cm, "Centre-of-mass correction: one-body or none (default: as the force was fitted)")
+  run->add_option("--cm", cm, "Centre-of-mass correction: one-body, two-body or none (default: as the force was fitted; two-body "
+                  "is applied as its one-body part for now)")
       ->type_name("MODE");
   run->add_option("--coulomb", coulomb, "Coulomb interaction: on (with Slater exchange), direct, off")
       ->type_name("MODE")
@@ -540,7 +591,10 @@ int main_shf(int argc, char** argv) {
       ->transform(integer_text())
       ->default_str(std::to_string(d::kIterations));
   run->add_flag("--error-estimate", error_estimate,
-                "Also run with twice the grid step and report the estimated discretisation error");
+                "Also run with 1.5 times the grid step and report the estimated discretisation error");
+  run->add_flag("--no-extrapolation", no_extrapolation,
+                "Report the results of the grid step itself, without Richardson's extrapolation from twice the step "
+                "(the step for the accuracy is then finer)");
   run->add_option("--ndim", ndim, "Oscillator states per (l, j) channel, at least 2 (method program)")
       ->type_name("N")
       ->transform(integer_text())
@@ -588,13 +642,25 @@ int main_shf(int argc, char** argv) {
   bool forces_json = false;
   list_forces->add_flag("--json", forces_json, "As a JSON array of force files");
 
+  CLI::App* matter = app.add_subcommand(
+      "matter", "Nuclear matter of a force: saturation density, E/A, incompressibility, symmetry energy and its "
+                "slope, effective mass, and the equations of state.");
+  MatterOptions mo;
+  matter->add_option("--force", mo.force, "Skyrme force (shf list forces)")->type_name("NAME")->default_str(d::kForce);
+  matter->add_option("--force-file", mo.force_file, "A force of one's own: a JSON file of its parameters (README)")
+      ->type_name("FILE");
+  matter->add_option("--json", mo.json,
+                     "Write the properties and the equations of state as JSON to FILE; - for standard output "
+                     "instead of the summary")
+      ->type_name("FILE|-");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return finish(app.exit(e));
     // A word that is no command is named as such, rather than reported as a
     // missing command.
-    const std::pair<const CLI::App*, const char*> levels[] = {{&app, "run, list"}, {list, "nuclei, forces"}};
+    const std::pair<const CLI::App*, const char*> levels[] = {{&app, "run, list, matter"}, {list, "nuclei, forces"}};
     for (const auto& [level, known] : levels)
       if (const std::vector<std::string> words = level->remaining();
           level->get_subcommands().empty() && !words.empty())
@@ -617,6 +683,7 @@ int main_shf(int argc, char** argv) {
       }
       return finish(0);
     }
+    if (matter->parsed()) return finish(matter_command(mo));
     RunRequest& r = o.request;
     const auto text = [](const std::string& t) { return t.empty() ? std::nullopt : std::optional<std::string>(t); };
     r.nucleus = text(nucleus);
@@ -635,6 +702,7 @@ int main_shf(int argc, char** argv) {
     r.box = real_of(box);
     r.iterations = integer_of(iterations);
     r.error_estimate = error_estimate;
+    r.extrapolate = !no_extrapolation;
     r.ndim = integer_of(ndim);
     r.b = real_of(b);
     r.basis_iterations = integer_of(basis);

@@ -119,19 +119,18 @@ DensityProfile rule_profile(const GaussRule96& rule) {
   return p;
 }
 
-// The direct Coulomb potential at every node of the profile.
-void add_coulomb(const Functional& f, DensityProfile& p) {
-  const int n = static_cast<int>(p.r.size());
-  std::vector<double> rhop(p.r.size()), sums(p.r.size());
-  for (std::size_t i = 0; i < p.r.size(); ++i) rhop[i] = p.d[i].rho.p;
-  ProtonCharge(n, p.r.data(), p.w.data(), rhop.data()).integrals(p.r.data(), n, sums.data());
-  p.coulomb_direct.resize(p.r.size());
-  for (std::size_t i = 0; i < p.r.size(); ++i) p.coulomb_direct[i] = coulomb_potential(f, sums[i], rhop[i]).direct;
+// The direct Coulomb potential at every node of the profile, from the
+// proton density at the nodes of the rules between them (the profile's
+// nodes are also the radii where the kernel 1/max(r, r') has its kink), the
+// density given at those radii all at once.
+template <class Densities>
+void add_coulomb(DensityProfile& p, double upper, Densities&& proton_densities) {
+  const CoulombGaps gaps = coulomb_gaps(p.r, upper);
+  p.coulomb_direct = direct_coulomb_at_nodes(gaps, proton_densities(gaps.x));
 }
 
 // Bound or occupied levels, radii and energy terms.
-void observables(const Functional& f, DensityProfile profile, Result& res) {
-  add_coulomb(f, profile);
+void observables(const Functional& f, const DensityProfile& profile, Result& res) {
   res.radii = radii_of(profile, res.nucleus.Z, res.nucleus.N);
   res.terms = energy_terms(f, profile);
   const ChannelTable& ch = res.channels;
@@ -204,7 +203,16 @@ void basis_tables(const BasisProblem& p, const BasisState& st, Result& res) {
     row.mp = effective_mass(f, d.rho, Isospin::Proton);
     row.mn = effective_mass(f, d.rho, Isospin::Neutron);
   }
-  observables(f, std::move(profile), res);
+  add_coulomb(profile, 25.0, [&](const std::vector<double>& radii) {
+    std::vector<LocalDensities> d;
+    local_densities_of_points(p.threads, ch,
+                              basis_points(ch, p.ndim, p.b, radii.data(), static_cast<int>(radii.size()), p.threads),
+                              st.density, d);
+    std::vector<double> rho_p(radii.size());
+    for (std::size_t j = 0; j < radii.size(); ++j) rho_p[j] = d[j].rho.p;
+    return rho_p;
+  });
+  observables(f, profile, res);
 }
 
 // Coordinate-space stage: the basis levels on the mesh, then m iterations of
@@ -279,7 +287,13 @@ void mesh_tables(const Calculation& c, Result& res) {
     row.mp = effective_mass(f, d.rho, Isospin::Proton);
     row.mn = effective_mass(f, d.rho, Isospin::Neutron);
   }
-  observables(f, std::move(profile), res);
+  const double last = mesh.r.back();
+  add_coulomb(profile, res.upper, [&](const std::vector<double>& radii) {
+    std::vector<double> rho_p(radii.size());
+    for (std::size_t j = 0; j < radii.size(); ++j) rho_p[j] = densities_at(densities, std::min(radii[j], last)).rho.p;
+    return rho_p;
+  });
+  observables(f, profile, res);
 }
 
 }  // namespace
@@ -354,6 +368,9 @@ std::string settings_problem(const Settings& s) {
       return "the pairing strengths must be negative (attractive), or 0 for the force's own";
     return {};
   }
+  if (s.force.centre_of_mass == CentreOfMass::TwoBody)
+    return "the two-body centre-of-mass correction of the force " + s.force.name +
+           " is evaluated by the grid calculation only (method grid, or the force with another --cm)";
   if (s.ndim < 1) return "ndim must be at least 1";
   if (s.b && !std::isfinite(*s.b)) return "the oscillator length must be a finite number";
   if (s.basis_iterations < 1) return "the basis iterations must be at least 1";

@@ -8,6 +8,7 @@
 #include "engine/observables.hpp"
 #include "functional/coulomb.hpp"
 #include "functional/mean_fields.hpp"
+#include "mesh/centre_of_mass.hpp"
 #include "mesh/grid_stage.hpp"
 #include "functional/pairing_strengths.hpp"
 
@@ -17,25 +18,34 @@ namespace {
 
 constexpr int kRadialRows = 171;  // r = 0, 0.1, ..., 17 fm
 
-// The grid of the accuracy: a step whose fourth power keeps the error of
-// the total below the target (measured: about 0.0016 MeV at 0.1 fm in 16O,
-// growing about as A^(2/3)), and a box that leaves the densities of bound
-// nuclei negligible at the wall.
+// The grid of the accuracy: the step that keeps the discretisation error of
+// the total at half the target, and a box that leaves the densities of
+// bound nuclei negligible at the wall. The errors, measured against steps
+// of 0.03 fm for 16O, 40Ca, 120Sn (paired) and 208Pb with SLy4, follow
+//   E(h) - E(0) = -1.6 A^0.85 h^4 [MeV, fm]          (one grid)
+//   R(h) - E(0) = -2.3 A^0.70 h^6                    (extrapolated from h and 2h)
+// to within 5 % over h = 0.1 ... 0.24 fm. The wall is a whole number of
+// double steps, shared by both grids.
 GridSettings grid_settings(const Settings& s) {
   GridSettings g;
   const double A = s.nucleus.A();
-  const double surface = std::pow(A / 16.0, 2.0 / 3.0);
-  const double error_at_01 = 0.0016 * surface;  // [MeV] at h = 0.1 fm
-  double h = 0.1 * std::pow(s.accuracy / error_at_01, 0.25);
+  const double target = 0.5 * s.accuracy;
+  double h = s.extrapolate ? std::pow(target / (2.3 * std::pow(A, 0.70)), 1.0 / 6.0)
+                           : std::pow(target / (1.6 * std::pow(A, 0.85)), 0.25);
   h = std::clamp(h, 0.02, 0.3);
   g.step = s.step > 0.0 ? s.step : h;
   const double radius = 1.2 * std::cbrt(A);
-  g.box = s.box > 0.0 ? s.box : std::max(12.0, radius + (s.accuracy < 0.005 ? 12.0 : 10.0));
+  const double box = s.box > 0.0 ? s.box : std::max(12.0, radius + (s.accuracy < 0.005 ? 12.0 : 10.0));
+  g.box = 2.0 * g.step * std::ceil(box / (2.0 * g.step) - 1e-9);
   g.max_iterations = s.max_iterations;
-  // The energy is quadratic in the error of the fields: a field change of
-  // t changes it by about t^2; ending at accuracy/100 in the energy leaves
-  // the iteration's error far below the discretisation's.
-  g.tolerance = std::min(1e-6, s.accuracy * 1e-3);
+  // The energy is quadratic in the error of the fields: ending when it
+  // changes by accuracy/100 (at most 1e-5 MeV) leaves the iteration's error
+  // far below the discretisation's (measured: within 7e-6 MeV of the
+  // converged energy at 1e-5 for 16O ... 208Pb).
+  g.tolerance = std::clamp(s.accuracy * 1e-2, 1e-8, 1e-5);
+  // The single-particle sum and the levels follow the fields linearly:
+  // fields to a twentieth of the accuracy keep them within it.
+  g.field_tolerance = 0.05 * s.accuracy;
   g.pairing = s.pairing;
   if (s.pairing.mode != PairingMode::Off && s.pairing.mode != PairingMode::ConstantGap) {
     const std::optional<PairingStrengths> fitted = pairing_strengths(s.force.name, s.pairing.mode);
@@ -65,28 +75,21 @@ char orbital_letter_of(int l) {
 // Channel number of (l, j) in the order s1/2, p1/2, p3/2, d3/2, ...
 int channel_number(int l, int twoj) { return l == 0 ? 1 : (twoj == 2 * l - 1 ? 2 * l : 2 * l + 1); }
 
-// f at r from the grid values by four-point Lagrange interpolation, the
-// function continued by its parity past the origin (an even one with its
-// value there) and as 0 past the wall.
-double interpolate(const RadialGrid& g, const std::vector<double>& f, Parity parity, double r) {
-  if (r >= g.wall()) return 0.0;
-  const auto value = [&](int i) {  // i: point index, -1 the origin, beyond n - 1 zero
-    if (i >= g.n) return 0.0;
-    if (i >= 0) return f[i];
-    if (i == -1) return parity == Parity::Even ? value_at_origin(f.data()) : 0.0;
-    const double v = f[-i - 2];
-    return parity == Parity::Odd ? -v : v;
-  };
-  const double x = r / g.h - 1.0;  // in point units: point i at x = i
-  const int i0 = static_cast<int>(std::floor(x)) - 1;
-  double s = 0.0;
-  for (int a = 0; a < 4; ++a) {
-    double w = 1.0;
-    for (int b = 0; b < 4; ++b)
-      if (b != a) w *= (x - (i0 + b)) / static_cast<double>(a - b);
-    s += w * value(i0 + a);
-  }
-  return s;
+// The two-body part of the centre-of-mass correction of the solution's
+// levels (occupations and pairing amplitudes per substate).
+double centre_of_mass_correction(const Functional& f, const GridSolution& sol) {
+  PerIsospin<std::vector<CentreOfMassLevel>> levels;
+  std::size_t k = 0;
+  for (Isospin q : kIsospins)
+    for (const ChannelLevels& lv : sol.channels[q])
+      for (int n = 0; n < lv.count(); ++n) {
+        const GridLevel& gl = sol.levels[k++];
+        const double g = lv.twoj + 1.0;
+        const double paired = gl.blocked ? g - 2.0 : g;
+        levels[q].push_back({lv.l, lv.twoj, &lv.u[n], gl.occupation / g, paired / g * gl.cutoff * gl.uv});
+      }
+  const double hbar2m = 0.5 * (f.hbar2m(Isospin::Proton) + f.hbar2m(Isospin::Neutron));
+  return two_body_centre_of_mass(sol.grid, levels, hbar2m, f.A);
 }
 
 void fill_result(const Settings& s, const Functional& f, const GridSolution& sol, Result& res) {
@@ -99,7 +102,10 @@ void fill_result(const Settings& s, const Functional& f, const GridSolution& sol
     res.er = rearrangement_energy(f, g.integral(w.data()));
     res.ehf = sol.single_particle_sum - res.er;
   }
-  res.self_consistency = res.total() - (sol.single_particle_sum + sol.expected_difference);
+  if (f.force.centre_of_mass == CentreOfMass::TwoBody) res.terms.centre_of_mass = centre_of_mass_correction(f, sol);
+  // The single-particle sum knows nothing of the two-body c.m. term.
+  res.self_consistency =
+      res.total() - (sol.single_particle_sum + sol.expected_difference + res.terms.centre_of_mass);
   res.grid_history = sol.history;
   res.termination.kind = sol.converged ? Termination::Kind::Converged : Termination::Kind::IterationLimit;
   char text[200];
@@ -187,7 +193,7 @@ void fill_result(const Settings& s, const Functional& f, const GridSolution& sol
     RadialRow& out = res.radial[row];
     const double r = row * 0.1;
     out.r = r;
-    const auto at = [&](int c, Parity p) { return interpolate(g, column[c], p, r); };
+    const auto at = [&](int c, Parity p) { return interpolate(g, column[c].data(), p, r); };
     out.rho_p = at(0, Parity::Even);
     out.rho_n = at(1, Parity::Even);
     out.rho = at(2, Parity::Even);
@@ -226,6 +232,34 @@ std::vector<LevelId> blocking_candidates(const GridSolution& sol, Isospin q, int
   return out;
 }
 
+// Richardson's extrapolation of r's scalars with those of a coarser step:
+// X + (X - X_coarse)/d, d = (coarse step / step)^4 - 1.
+void extrapolate(const Result& coarse, double d, Result& r) {
+  const auto to_zero = [d](double& x, double x_coarse) { x += (x - x_coarse) / d; };
+  for (double EnergyTerms::*m : {&EnergyTerms::kinetic, &EnergyTerms::t0, &EnergyTerms::t3, &EnergyTerms::effective_mass,
+                                &EnergyTerms::gradient, &EnergyTerms::spin_orbit, &EnergyTerms::j2,
+                                &EnergyTerms::coulomb_direct, &EnergyTerms::coulomb_exchange, &EnergyTerms::pairing,
+                                &EnergyTerms::centre_of_mass})
+    to_zero(r.terms.*m, coarse.terms.*m);
+  to_zero(r.ehf, coarse.ehf);
+  to_zero(r.er, coarse.er);
+  to_zero(r.self_consistency, coarse.self_consistency);
+  for (double Radii::*m : {&Radii::proton, &Radii::neutron, &Radii::matter, &Radii::charge, &Radii::neutron_skin})
+    to_zero(r.radii.*m, coarse.radii.*m);
+  for (Isospin q : kIsospins) {
+    to_zero(r.pairing[q].gap, coarse.pairing[q].gap);
+    to_zero(r.pairing[q].fermi_energy, coarse.pairing[q].fermi_energy);
+    to_zero(r.pairing[q].energy, coarse.pairing[q].energy);
+  }
+  for (Level& l : r.levels)
+    for (const Level& c : coarse.levels)
+      if (c.isospin == l.isospin && c.l == l.l && c.j == l.j && c.nodes == l.nodes) {
+        to_zero(l.energy, c.energy);
+        to_zero(l.gap, c.gap);
+        break;
+      }
+}
+
 }  // namespace
 
 Result run_grid(const Settings& settings, Observer* observer, const Execution& execution) {
@@ -246,8 +280,10 @@ Result run_grid(const Settings& settings, Observer* observer, const Execution& e
   const Functional& f = res.functional;
   const int Z = res.nucleus.Z, N = res.nucleus.N;
   int iteration = 0;
+  std::vector<double> history;  // every solve's iterations, as the observer sees them
   const GridProgress progress = [&](int, double energy) {
     ++iteration;
+    history.push_back(energy);
     if (observer == nullptr) return;
     if (observer->should_stop()) throw Error(ErrorKind::Cancelled, "the calculation was stopped");
     observer->iteration_done(Stage::Grid, iteration, IterationEnergies{energy, 0.0});
@@ -293,13 +329,31 @@ Result run_grid(const Settings& settings, Observer* observer, const Execution& e
     if (!found) sol = even;
   }
   fill_result(res.settings, f, sol, res);
-  if (settings.error_estimate) {
-    GridSettings coarse = g;
-    coarse.step = 2.0 * g.step;
-    coarse.blocked = res.settings.blocked;
-    const GridSolution c = solve_on_grid(f, Z, N, coarse, progress);
-    res.discretisation_error = (res.total() - c.total()) / 15.0;
+  // A solution on another step from this one, as a result.
+  const auto on_step = [&](double step) {
+    GridSettings other = g;
+    other.step = step;
+    other.blocked = res.settings.blocked;
+    other.start = &sol;
+    Result r = res;
+    fill_result(res.settings, f, solve_on_grid(f, Z, N, other, progress), r);
+    return r;
+  };
+  if (settings.extrapolate) {
+    const Result coarse = on_step(2.0 * g.step);
+    const double before = res.total();
+    extrapolate(coarse, 15.0, res);
+    res.extrapolation = res.total() - before;
+    if (settings.error_estimate) {
+      Result fine = res;
+      fill_result(res.settings, f, sol, fine);
+      extrapolate(on_step(1.5 * g.step), std::pow(1.5, 4) - 1.0, fine);
+      res.discretisation_error = 1.9485 * (res.total() - fine.total());
+    }
+  } else if (settings.error_estimate) {
+    res.discretisation_error = (on_step(2.0 * g.step).total() - res.total()) / 15.0;
   }
+  res.grid_history = std::move(history);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   res.seconds.grid = seconds;
   res.seconds.total = seconds;

@@ -41,8 +41,10 @@ Radii radii_of(const DensityProfile& p, int Z, int N) {
 
 EnergyTerms energy_terms(const Functional& f, const DensityProfile& p) {
   std::vector<EnergyTerms> at(p.r.size());
-  for (std::size_t i = 0; i < p.r.size(); ++i)
+  for (std::size_t i = 0; i < p.r.size(); ++i) {
     at[i] = energy_density(f, p.d[i], f.coulomb_on() ? p.coulomb_direct[i] : 0.0);
+    at[i].gradient = gradient_energy_by_parts(f, p.d[i]);
+  }
   // Each term integrated on its own, node by node.
   const auto term = [&](double EnergyTerms::*t) { return volume_integral(p, [&](std::size_t i) { return at[i].*t; }); };
   EnergyTerms t;

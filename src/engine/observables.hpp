@@ -31,7 +31,11 @@ inline constexpr double kDarwinFoldy = 0.033;                   // 3/(4 M^2) [fm
 Radii radii_of(const DensityProfile& p, int Z, int N);
 
 // The terms of the energy functional (functional/energy_density.hpp),
-// each integrated over 4 pi r^2 dr on the profile's rule.
+// each integrated over 4 pi r^2 dr on the profile's rule; the gradient term
+// in its integrated-by-parts form, from d rho/dr: the Laplacians of the
+// stages' densities come from the radial equation, whose Coulomb potential
+// (a quadrature over these nodes) is off by the kink error exactly at the
+// nodes, and they would carry that error into rho lap rho.
 EnergyTerms energy_terms(const Functional& f, const DensityProfile& p);
 
 }  // namespace shf

@@ -132,14 +132,20 @@ struct Result {
   bool converged() const { return termination.kind == Termination::Kind::Converged; }
   Termination termination;
   Timings seconds;
-  // Iterations of the grid calculation and the total after each.
+  // The total after each iteration of the grid calculation, its solves one
+  // after the other (an odd nucleus's unblocked and blocked ones, then those
+  // of the coarser steps), as the observer saw them.
   std::vector<double> grid_history;
   PerIsospin<PairingResult> pairing;
   GridArrays grid;
-  // An estimate of the discretisation error of total(): the change from a
-  // grid of twice the step, / 15 (the error falls with the fourth power of
-  // the step), when asked for.
+  // An estimate of the discretisation error of total() (what it exceeds the
+  // limit of step 0 by), when asked for: with E(h) = E0 + a h^4 + b h^6,
+  // from the extrapolations with twice and 1.5 times the step, 1.95 (R_2 -
+  // R_1.5); without extrapolation (E(2h) - E(h))/15.
   std::optional<double> discretisation_error;
+  // The correction Richardson's extrapolation added to the total (0 without
+  // it).
+  double extrapolation = 0.0;
 
   Radii radii;
   EnergyTerms terms;

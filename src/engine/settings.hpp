@@ -46,8 +46,14 @@ struct Settings {
   double step = 0.0;  // [fm]
   double box = 0.0;   // [fm]
   int max_iterations = 500;
-  // Also run on a grid of twice the step and report the change as an
-  // estimate of the discretisation error.
+  // Richardson's extrapolation to step 0: the calculation runs again on a
+  // grid of twice the step (from the first solution), and the energies,
+  // radii, level energies and pairing gaps are X_h + (X_h - X_2h)/15, their
+  // error falling with the sixth power of the step instead of the fourth.
+  // The accuracy's grid assumes it; the arrays are those of step h.
+  bool extrapolate = true;
+  // Also run on a grid of 1.5 times the step and report an estimate of the
+  // discretisation error of the total.
   bool error_estimate = false;
 
   // ---- the 72Ge program's stages (Method::Program) ----

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "functional/coulomb_sums.hpp"
+#include "numerics/gauss.hpp"
 
 namespace shf {
 
@@ -43,6 +44,47 @@ CoulombPotential coulomb_potential(const Functional& f, double integral, double 
   if (rhop_r > 0.0)
     v.exchange = -std::pow(3.0 / pi, 0.3333333333333333) * std::pow(rhop_r, 0.3333333333333333) * kHbarc / kInvAlpha;
   v.total = f.exchange_on() ? v.direct + v.exchange : v.direct;
+  return v;
+}
+
+CoulombGaps coulomb_gaps(const std::vector<double>& nodes, double R, int points) {
+  CoulombGaps g;
+  g.nodes = nodes;
+  g.points = points;
+  const std::size_t n = nodes.size(), m = static_cast<std::size_t>(points);
+  g.x.assign((n + 1) * m, 0.0);
+  g.w.assign((n + 1) * m, 0.0);
+  g.used.assign(n + 1, 0);
+  for (std::size_t k = 0; k <= n; ++k) {
+    const double a = k == 0 ? 0.0 : nodes[k - 1];
+    const double b = k == n ? R : nodes[k];
+    if (!(b > a)) continue;
+    g.used[k] = 1;
+    gauss_legendre_on(&g.x[k * m], &g.w[k * m], a, b, 1.0, points);
+  }
+  return g;
+}
+
+std::vector<double> direct_coulomb_at_nodes(const CoulombGaps& g, const std::vector<double>& rho_p) {
+  const std::size_t n = g.nodes.size(), m = static_cast<std::size_t>(g.points);
+  // The two moments of each gap.
+  std::vector<double> q(n + 1, 0.0), p(n + 1, 0.0);
+  for (std::size_t k = 0; k <= n; ++k) {
+    if (!g.used[k]) continue;
+    for (std::size_t i = k * m; i < (k + 1) * m; ++i) {
+      q[k] += g.w[i] * rho_p[i] * g.x[i] * g.x[i];
+      p[k] += g.w[i] * rho_p[i] * g.x[i];
+    }
+  }
+  const double e2 = kHbarc / kInvAlpha;
+  std::vector<double> v(n);
+  std::vector<double> outer(n + 1, 0.0);  // P(r_k), summed from the wall inwards
+  for (std::size_t k = n; k-- > 0;) outer[k] = outer[k + 1] + p[k + 1];
+  double inner = 0.0;  // Q(r_k)
+  for (std::size_t k = 0; k < n; ++k) {
+    inner += q[k];
+    v[k] = 4.0 * kPi * e2 * (g.nodes[k] > 0.0 ? inner / g.nodes[k] + outer[k] : outer[k]);
+  }
   return v;
 }
 

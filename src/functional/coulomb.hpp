@@ -36,3 +36,39 @@ class ProtonCharge {
 CoulombPotential coulomb_potential(const Functional& f, double integral, double rhop_r);
 
 }  // namespace shf
+
+namespace shf {
+
+// The direct Coulomb potential at the nodes r_1 < ... < r_n of a rule on
+// [0, R], free of the kink of 1/max(r, r') that a rule over the nodes
+// themselves integrates across:
+//   V(r_k) = 4 pi e^2 [ Q(r_k)/r_k + P(r_k) ],
+//   Q(r) = int_0^r rho_p r'^2 dr',  P(r) = int_r^R rho_p r' dr',
+// each accumulated gap by gap between neighbouring nodes (and from 0 to
+// r_1, from r_n to R) with a Gauss-Legendre rule of `points` nodes in each
+// gap, where the integrands are smooth; the charge beyond R is taken to be
+// none. The gaps' rules first, then the potential from the proton density at
+// their nodes (all of them at once, for a caller that evaluates the density
+// at many radii together).
+struct CoulombGaps {
+  std::vector<double> nodes;  // r_1 ... r_n
+  int points = 0;
+  std::vector<double> x, w;   // the rule of gap k at [k * points ...], gaps b_k, b_{k+1} with b_0 = 0, b_{n+1} = R
+  std::vector<char> used;     // whether gap k has a length (an empty gap adds nothing)
+};
+CoulombGaps coulomb_gaps(const std::vector<double>& nodes, double R, int points = 6);
+// rho_p[j] the proton density at x[j].
+std::vector<double> direct_coulomb_at_nodes(const CoulombGaps& gaps, const std::vector<double>& rho_p);
+
+// The same from rho_p(r), the proton density at any radius of [0, R].
+template <class Density>
+std::vector<double> direct_coulomb_at_nodes(const std::vector<double>& nodes, double R, Density&& rho_p,
+                                            int points = 6) {
+  const CoulombGaps gaps = coulomb_gaps(nodes, R, points);
+  std::vector<double> rho(gaps.x.size());
+  for (std::size_t j = 0; j < rho.size(); ++j)
+    if (gaps.used[j / static_cast<std::size_t>(points)]) rho[j] = rho_p(gaps.x[j]);
+  return direct_coulomb_at_nodes(gaps, rho);
+}
+
+}  // namespace shf

@@ -27,6 +27,12 @@ EnergyTerms energy_density(const Functional& f, const LocalDensities& d, double 
   return t;
 }
 
+double gradient_energy_by_parts(const Functional& f, const LocalDensities& d) {
+  const Couplings& c = f.couplings;
+  const DensityValue& g = d.ddrrho;
+  return -c.c1 / 2.0 * g.t * g.t - c.c2 / 2.0 * (g.p * g.p + g.n * g.n);
+}
+
 double rearrangement_integrand(const Functional& f, const DensityValue& rho, double volume) {
   if (rho.p < 1e-25 || rho.n < 1e-25 || rho.t < 1e-25) return 0.0;
   const Force& p = f.force;

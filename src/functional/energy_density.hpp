@@ -28,15 +28,27 @@ struct EnergyTerms {
   double coulomb_direct = 0.0;
   double coulomb_exchange = 0.0;  // Slater approximation
   double pairing = 0.0;           // the pairing energy, when pairing is on
+  // The two-body part of the centre-of-mass correction, for a force fitted
+  // with it (evaluated at the solution; mesh/centre_of_mass.hpp).
+  double centre_of_mass = 0.0;
   double sum() const {
     return kinetic + t0 + t3 + effective_mass + gradient + spin_orbit + j2 + coulomb_direct + coulomb_exchange +
-           pairing;
+           pairing + centre_of_mass;
   }
 };
 
 // The terms at one point; v_direct is the direct Coulomb potential of the
 // protons there [MeV] (unused with Coulomb off).
 EnergyTerms energy_density(const Functional& f, const LocalDensities& d, double v_direct);
+
+// The gradient term's density after integration by parts,
+//   -(C1/2) (d rho/dr)^2 - (C2/2) sum_q (d rho_q/dr)^2,
+// which integrates to the same energy as the rho lap rho form for densities
+// that vanish with their derivatives at the edge, without the second
+// derivatives: the form to use where lap rho carries errors that (d rho/dr)^2
+// does not (wave functions integrated in a potential known only at
+// quadrature nodes).
+double gradient_energy_by_parts(const Functional& f, const LocalDensities& d);
 
 // The rearrangement energy of the density-dependent term,
 //   E_R = -(t3 alpha / 48) int rho^alpha [(x3 + 2) rho^2 - (2 x3 + 1) S] d^3r,

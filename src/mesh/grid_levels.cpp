@@ -148,7 +148,8 @@ void solve_channel(const RadialGrid& g, const Pentadiagonal& h, int count, Chann
   }
 }
 
-bool refine_channel(const RadialGrid& g, const Pentadiagonal& h, ChannelLevels& levels, double& residual) {
+bool refine_channel(const RadialGrid& g, const Pentadiagonal& h, ChannelLevels& levels, double& residual,
+                    double cut) {
   const int k = levels.count();
   residual = 0.0;
   if (k == 0) return true;
@@ -198,6 +199,7 @@ bool refine_channel(const RadialGrid& g, const Pentadiagonal& h, ChannelLevels& 
   // eigenvalue is missing below the highest.
   for (int c = 0; c < k; ++c)
     if (nodes(levels.u[c]) != c) return false;
+  if (levels.e[k - 1] < cut) return true;
   const double gap = k >= 2 ? levels.e[k - 1] - levels.e[k - 2] : 1.0;
   return eigenvalues_below(h, levels.e[k - 1] + 1e-6 * std::max(1.0, std::fabs(gap))) == k;
 }

@@ -8,6 +8,7 @@
 // eigenvalues are those of the equation to fourth order in the step, with
 // the box wall as the boundary (levels of positive energy are states of the
 // box).
+#include <limits>
 #include <vector>
 
 #include "mesh/radial_grid.hpp"
@@ -54,7 +55,11 @@ void solve_channel(const RadialGrid& g, const Pentadiagonal& h, int count, Chann
 // levels of the channel, in order (a level lost to a lower one, or one
 // missing below the highest); the caller then solves from scratch.
 // `residual` receives the largest |H u - e u| (h-norm) before the step.
-bool refine_channel(const RadialGrid& g, const Pentadiagonal& h, ChannelLevels& levels, double& residual);
+// A caller that knows the matrix to have exactly as many eigenvalues below
+// `cut` as there are levels passes it: the levels are then the lowest when
+// they are all below it (no count of the eigenvalues needed).
+bool refine_channel(const RadialGrid& g, const Pentadiagonal& h, ChannelLevels& levels, double& residual,
+                    double cut = std::numeric_limits<double>::quiet_NaN());
 
 // The number of the channel's levels below e_max.
 int levels_below(const Pentadiagonal& h, double e_max);

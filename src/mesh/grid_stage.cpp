@@ -5,6 +5,7 @@
 
 #include "functional/mean_fields.hpp"
 #include "functional/woods_saxon.hpp"
+#include "mesh/grid_coulomb.hpp"
 #include "numerics/broyden.hpp"
 #include "support/errors.hpp"
 
@@ -81,35 +82,6 @@ std::vector<LocalDensities> local_densities(const RadialGrid& g, const PerIsospi
   return out;
 }
 
-// The direct Coulomb potential of the protons: phi = r V solves
-// phi'' = -4 pi e^2 r rho_p (Numerov), phi(0) = 0, phi(R) = Z e^2.
-std::vector<double> coulomb_potential(const RadialGrid& g, const std::vector<double>& rho_p, double charge) {
-  const int n = g.n;
-  const double e2 = kHbarc / kInvAlpha;
-  std::vector<double> s(n), a(n), b(n), c(n), rhs(n), phi(n);
-  for (int i = 0; i < n; ++i) s[i] = -kFourPi * e2 * g.r(i) * rho_p[i];
-  const double h2 = g.h * g.h / 12.0;
-  // phi_{i-1} - 2 phi_i + phi_{i+1} = h^2/12 (s_{i-1} + 10 s_i + s_{i+1}), s(0) = 0, s(R) = 0.
-  for (int i = 0; i < n; ++i) {
-    a[i] = 1.0;
-    b[i] = -2.0;
-    c[i] = 1.0;
-    rhs[i] = h2 * ((i > 0 ? s[i - 1] : 0.0) + 10.0 * s[i] + (i + 1 < n ? s[i + 1] : 0.0));
-  }
-  rhs[n - 1] -= charge * e2;  // phi at the wall
-  // Tridiagonal elimination.
-  for (int i = 1; i < n; ++i) {
-    const double m = a[i] / b[i - 1];
-    b[i] -= m * c[i - 1];
-    rhs[i] -= m * rhs[i - 1];
-  }
-  phi[n - 1] = rhs[n - 1] / b[n - 1];
-  for (int i = n - 2; i >= 0; --i) phi[i] = (rhs[i] - c[i] * phi[i + 1]) / b[i];
-  std::vector<double> v(n);
-  for (int i = 0; i < n; ++i) v[i] = phi[i] / g.r(i);
-  return v;
-}
-
 // The number of protons inside the box from rho_p.
 double particles(const RadialGrid& g, const std::vector<double>& rho) {
   std::vector<double> w(rho.size());
@@ -165,6 +137,46 @@ struct Iteration {
       }
       const double d0 = pairing() ? 12.0 / std::sqrt(A) : 0.0;
       delta[q].assign(static_cast<std::size_t>(g.n), d0);
+    }
+  }
+
+  // The start from a solution on another grid: its fields and levels at
+  // this grid's points.
+  void start_from(const GridSolution& from) {
+    const RadialGrid& a = from.grid;
+    const auto resample = [&](const std::vector<double>& v, Parity parity) {
+      std::vector<double> out(static_cast<std::size_t>(g.n));
+      for (int i = 0; i < g.n; ++i) out[i] = interpolate(a, v.data(), parity, g.r(i));
+      return out;
+    };
+    for (Isospin q : kIsospins) {
+      const GridFields& x = from.fields[q];
+      GridFields& y = fields[q];
+      y.f = resample(x.f, Parity::Even);
+      y.df = resample(x.df, Parity::Odd);
+      y.d2f = resample(x.d2f, Parity::Even);
+      y.U = resample(x.U, Parity::Even);
+      y.W = resample(x.W, Parity::Odd);
+      delta[q] = from.pairing_field[q].empty() ? std::vector<double>(static_cast<std::size_t>(g.n), 0.0)
+                                                : resample(from.pairing_field[q], Parity::Even);
+      lambda[q] = from.fermi_energy[q];
+      for (std::size_t c = 0; c < channels.size(); ++c) {
+        ChannelLevels& lv = levels[q][c];
+        lv.e.clear();
+        lv.u.clear();
+        for (const ChannelLevels& old : from.channels[q])
+          if (old.l == lv.l && old.twoj == lv.twoj) {
+            lv.e = old.e;
+            for (const std::vector<double>& u : old.u) {
+              std::vector<double> w = resample(u, wave_parity(lv.l));
+              double norm = 0.0;
+              for (double v : w) norm += v * v;
+              norm = std::sqrt(g.h * norm);
+              for (double& v : w) v /= norm;
+              lv.u.push_back(std::move(w));
+            }
+          }
+      }
     }
   }
 
@@ -226,7 +238,7 @@ struct Iteration {
       ChannelLevels& lv = levels[q][c];
       const Pentadiagonal& h = hamiltonians[q][c];
       double residual = 0.0;
-      if (want[c] != lv.count() || first || !refine_channel(g, h, lv, residual)) {
+      if (want[c] != lv.count() || first || !refine_channel(g, h, lv, residual, cut)) {
         solve_channel(g, h, want[c], lv);
         residual = 0.0;
       }
@@ -380,6 +392,8 @@ GridSolution solve_on_grid(const Functional& f, int Z, int N, const GridSettings
   it.g = make_grid(s.box, s.step);
   if (it.g.n < 10) throw Error(ErrorKind::InvalidSettings, "the grid needs at least 10 points inside the box");
   it.start();
+  if (s.start != nullptr) it.start_from(*s.start);
+  const bool restart = s.start != nullptr;
   GridSolution out;
   out.grid = it.g;
   BroydenMixer mixer(s.mixing, s.memory);
@@ -388,12 +402,13 @@ GridSolution solve_on_grid(const Functional& f, int Z, int N, const GridSettings
   PerIsospin<std::vector<double>> next_delta;
   PerIsospin<double> pair;
   double pair_eta = 0.0;
-  // Linear mixing for the first iterations, while the levels reorder.
-  constexpr int kLinear = 3;
+  // Linear mixing for the first iterations, while the levels reorder (not
+  // needed from a solution).
+  const int kLinear = restart ? 0 : 3;
   for (int iter = 1; iter <= s.max_iterations; ++iter) {
     it.max_residual = 0.0;
     for (Isospin q : kIsospins) {
-      it.solve_levels(q, iter == 1, iter % 10 == 0);
+      it.solve_levels(q, iter == 1 && !restart, iter % 10 == 0);
       it.occupy(q);
       it.densities(q);
     }
@@ -406,18 +421,25 @@ GridSolution solve_on_grid(const Functional& f, int Z, int N, const GridSettings
     double change = 0.0;
     const std::size_t per_isospin = x.size() / 2;
     const std::size_t u0 = 3 * static_cast<std::size_t>(it.g.n);
-    for (int q = 0; q < 2; ++q)
-      for (std::size_t i = 0; i < static_cast<std::size_t>(it.g.n); ++i) {
+    // The central fields U and the pairing fields (the last block of an
+    // isospin's part when pairing is on).
+    const std::size_t n = static_cast<std::size_t>(it.g.n);
+    for (int q = 0; q < 2; ++q) {
+      for (std::size_t i = 0; i < n; ++i) {
         const std::size_t k = q * per_isospin + u0 + i;
         change = std::max(change, std::fabs(gx[k] - x[k]));
       }
+      if (it.pairing())
+        for (std::size_t i = per_isospin - n; i < per_isospin; ++i)
+          change = std::max(change, std::fabs(gx[q * per_isospin + i] - x[q * per_isospin + i]));
+    }
     out.history.push_back(energy);
     out.iterations = iter;
     out.energy_change = iter > 1 ? std::fabs(energy - last_energy) : INFINITY;
     out.field_change = change;
     if (progress) progress(iter, energy);
-    const bool done = iter > 1 && out.energy_change < s.tolerance && change < 100.0 * s.tolerance &&
-                      it.max_residual < 100.0 * s.tolerance;
+    const bool done = iter > 1 && out.energy_change < s.tolerance && change < s.field_tolerance &&
+                      it.max_residual < s.field_tolerance;
     last_energy = energy;
     if (done) {
       out.converged = true;
@@ -455,6 +477,7 @@ GridSolution solve_on_grid(const Functional& f, int Z, int N, const GridSettings
         level.id = LevelId{q, lv.l, lv.twoj, k};
         level.energy = lv.e[k];
         level.v2 = sol.v2[at];
+        level.uv = sol.uv[at];
         level.occupation = sol.occupation[at];
         level.gap = b.gap;
         level.cutoff = sol.cutoff[at];

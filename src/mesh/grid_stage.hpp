@@ -31,21 +31,33 @@ struct LevelId {
   bool operator==(const LevelId&) const = default;
 };
 
+struct GridSolution;
+
 struct GridSettings {
   double step = 0.1;         // h [fm]
   double box = 20.0;         // wall [fm]
   int max_iterations = 400;
-  double tolerance = 1e-7;   // energy change [MeV] and largest change of U (x100) that end it
-  double mixing = 0.3;       // the linear part of the Broyden mixing
+  // The iteration ends when the energy changes by less than `tolerance`
+  // [MeV] and the central fields and the levels' residuals by less than
+  // `field_tolerance` [MeV] (the energy is quadratic in the error of the
+  // fields, the single-particle energies linear).
+  double tolerance = 1e-7;
+  double field_tolerance = 1e-5;
+  double mixing = 0.5;       // the linear part of the Broyden mixing
   int memory = 8;            // Broyden history
   PairingSettings pairing;
   std::vector<LevelId> blocked;  // the levels of the odd nucleons (one of each kind at most)
+  // A solution on another grid to start from (its fields, pairing fields,
+  // levels and Fermi energies, interpolated) in place of the Woods-Saxon
+  // potential; it must outlive the call.
+  const GridSolution* start = nullptr;
 };
 
 struct GridLevel {
   LevelId id;
   double energy = 0.0;      // [MeV]
   double v2 = 0.0;          // occupation probability of the paired substates
+  double uv = 0.0;          // their pairing amplitude u v (0 without pairing)
   double occupation = 0.0;  // nucleons in the level
   double gap = 0.0;         // Delta_i [MeV]
   double cutoff = 0.0;      // f_i

@@ -56,4 +56,26 @@ void second_derivative(const RadialGrid& g, const double* f, Parity parity, doub
     d2f[i] = (kSecondC2 * (c(i - 2) + c(i + 2)) + kSecondC1 * (c(i - 1) + c(i + 1)) + kSecondC0 * c(i)) * k;
 }
 
+double interpolate(const RadialGrid& g, const double* f, Parity parity, double r) {
+  if (r >= g.wall()) return 0.0;
+  const double origin = parity == Parity::Even && g.n >= 3 ? value_at_origin(f) : 0.0;
+  const auto value = [&](int i) {  // i: point index, -1 the origin, beyond n - 1 zero
+    if (i >= g.n) return 0.0;
+    if (i >= 0) return f[i];
+    if (i == -1) return origin;
+    const double v = f[-i - 2];
+    return parity == Parity::Odd ? -v : v;
+  };
+  const double x = r / g.h - 1.0;  // in point units: point i at x = i
+  const int i0 = static_cast<int>(std::floor(x)) - 1;
+  double s = 0.0;
+  for (int a = 0; a < 4; ++a) {
+    double w = 1.0;
+    for (int b = 0; b < 4; ++b)
+      if (b != a) w *= (x - (i0 + b)) / static_cast<double>(a - b);
+    s += w * value(i0 + a);
+  }
+  return s;
+}
+
 }  // namespace shf

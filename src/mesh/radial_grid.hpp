@@ -42,6 +42,11 @@ inline Parity wave_parity(int l) { return l % 2 == 0 ? Parity::Odd : Parity::Eve
 void first_derivative(const RadialGrid& g, const double* f, Parity parity, double* df);
 void second_derivative(const RadialGrid& g, const double* f, Parity parity, double* d2f);
 
+// f at any radius r >= 0 from its grid values by four-point Lagrange
+// interpolation, continued past the origin by its parity (an even f with its
+// value at r = 0) and as 0 at and beyond the wall.
+double interpolate(const RadialGrid& g, const double* f, Parity parity, double r);
+
 // The value at r = 0 of an even function from its values at h, 2h and 3h
 // (interpolation in r^2).
 inline double value_at_origin(const double* f) { return 1.5 * f[0] - 0.6 * f[1] + 0.1 * f[2]; }

@@ -15,8 +15,8 @@ namespace shf {
 enum class CentreOfMass {
   None,     // no correction
   OneBody,  // the one-body part: hbar^2/2m -> hbar^2/2m (1 - 1/A) in the kinetic energy
-  TwoBody,  // the full correction -<P^2>/2mA: its one-body part in the mean field and
-            // the two-body part evaluated at the solution
+  TwoBody,  // the full correction -<P^2>/2mA, as the force was fitted: its one-body
+            // part as OneBody, its two-body part evaluated at the solution
 };
 
 // Parameters of a Skyrme force: density exponent alpha, t0 [MeV fm^3], t1, t2
@@ -51,8 +51,12 @@ inline double mass_for_hbar2m(double hbar2m) { return kHbarc * kHbarc / (2.0 * h
 // factor and W0' = W0.
 Force with_program_conventions(Force f);
 
-// Every built-in force, in table order, with its published conventions.
+// Every built-in force, in table order, with its published conventions:
+// the 72Ge program's seven forces first, then the others.
 std::vector<Force> built_in_forces();
+
+// The names of the 72Ge program's seven forces, in its order.
+std::vector<std::string> program_force_names();
 
 // The built-in force of that name (trailing blanks do not matter; case and
 // leading blanks do), or nothing.

@@ -64,15 +64,17 @@ std::optional<MeasuredValue> parse_evaluated_number(std::string_view field) {
   return v;
 }
 
-int MeasuredData::add_mass_table(std::string_view text) {
+int MeasuredData::add_mass_table(std::string_view text, std::optional<std::pair<int, int>> only) {
   // Fortran format of the rows: a1,i3,i5,i5,i5,1x,a3,a4,1x,f14.6,f12.6,f13.5,1x,f10.5,...
   // (columns 5-9 N, 10-14 Z, 15-19 A, 21-23 element, 55-67 binding energy
   // per nucleon [keV], 69-78 its uncertainty).
   int read = 0;
   each_line(text, [&](std::string_view line) {
-    const std::optional<int> N = parse_int(columns(line, 4, 5)), Z = parse_int(columns(line, 9, 5)),
-                             A = parse_int(columns(line, 14, 5));
+    const std::optional<int> Z = parse_int(columns(line, 9, 5));
+    if (only && Z != only->first) return;
+    const std::optional<int> N = parse_int(columns(line, 4, 5)), A = parse_int(columns(line, 14, 5));
     if (!N || !Z || !A || *Z + *N != *A || *Z < 1 || line.size() < 78) return;
+    if (only && *only != std::pair{*Z, *N}) return;
     const std::optional<MeasuredValue> per = parse_evaluated_number(columns(line, 54, 13));
     const std::optional<MeasuredValue> unc = parse_evaluated_number(columns(line, 68, 10));
     if (!per || !unc) return;
@@ -86,7 +88,7 @@ int MeasuredData::add_mass_table(std::string_view text) {
   return read;
 }
 
-int MeasuredData::add_charge_radii(std::string_view text) {
+int MeasuredData::add_charge_radii(std::string_view text, std::optional<std::pair<int, int>> only) {
   int read = 0;
   bool header = true;
   int unc_column = -1;
@@ -111,6 +113,7 @@ int MeasuredData::add_charge_radii(std::string_view text) {
     const std::optional<int> Z = parse_int(fields[0]), N = parse_int(fields[1]), A = parse_int(fields[2]);
     const std::optional<double> r = parse_double(fields[3]);
     if (!Z || !N || !A || !r || *Z + *N != *A) return;
+    if (only && *only != std::pair{*Z, *N}) return;
     MeasuredValue v;
     v.value = *r;
     if (unc_column >= 0 && unc_column < n)

@@ -28,10 +28,12 @@ class MeasuredData {
   // Adds the binding energies of the mass table's text: B = A (B/A), with
   // its uncertainty, for every nuclide of the table (Z >= 1). Returns the
   // number of entries read; a line that is not a table row is skipped.
-  int add_mass_table(std::string_view text);
+  // With `only`, the rows of that (Z, N) alone are kept (the rest is not
+  // parsed further than its Z and N).
+  int add_mass_table(std::string_view text, std::optional<std::pair<int, int>> only = std::nullopt);
   // Adds the charge radii of a CSV text with the header Z,N,A,r_ch_fm (and
   // optionally an uncertainty column r_ch_unc_fm).
-  int add_charge_radii(std::string_view text);
+  int add_charge_radii(std::string_view text, std::optional<std::pair<int, int>> only = std::nullopt);
 
   // What the tables hold for (Z, N): an empty value when nothing.
   MeasuredNucleus find(int Z, int N) const;

@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "#    0.141   0.287   0.000   0.055     0.00"}));
 
 TEST(Header, FixedLinesAndCoulombSwitches) {
-  const Force model = *find_force("SLy4");
+  // The 72Ge program writes the force with its own conventions (939 MeV).
+  const Force model = with_program_conventions(*find_force("SLy4"));
   const auto on = header_run_lines(settings("SLy4", 1, 1, 1.8), model);
   ASSERT_EQ(on.size(), 14u);
   EXPECT_EQ(on[0], "# Structure of 72Ge obtained in a Skyrme-Hartree-Fock calculation");

@@ -2,16 +2,20 @@
 // 72Ge program's, the JSON document against the result file and the
 // library, the list tables, refusals and stops, and the progress bar.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "cli/force_json.hpp"
 #include "cli/result_json.hpp"
 #include "cli/result_tables.hpp"
 #include "cli/shf_app.hpp"
 #include "cli/test_shf_run.hpp"
 #include "engine/engine.hpp"
+#include "functional/nuclear_matter.hpp"
 #include "format/fortran_format.hpp"
 #include "model/shell_table.hpp"
 #include "model/force.hpp"
@@ -22,9 +26,22 @@ namespace {
 using Args = std::vector<std::string>;
 using nlohmann::json;
 
+// SLy4 with the 72Ge program's conventions, as a force file (shf run uses
+// each force's own conventions; the 72Ge program runs every force with its).
+std::string program_sly4_file() {
+  static const std::string path = [] {
+    const std::string p = "/tmp/shf_program_sly4_" + std::to_string(getpid()) + ".json";
+    std::ofstream(p) << force_json(with_program_conventions(force_named("SLy4"))).dump(2) << "\n";
+    return p;
+  }();
+  return path;
+}
+
 // The 72Ge program's standard setting, SLy4 1 1 8 1.8 14 14.
-const Args kStandard = {"run", "--method", "program", "--nucleus", "72Ge", "--force", "SLy4", "--ndim", "8", "--b",
-                        "1.8", "--basis-iterations", "14", "--mesh-iterations", "14", "--tol", "0"};
+Args standard_args() {
+  return {"run",  "--method", "program", "--nucleus", "72Ge", "--force-file", program_sly4_file(), "--ndim", "8",
+          "--b",  "1.8",      "--basis-iterations",   "14",   "--mesh-iterations", "14",      "--tol", "0"};
+}
 
 Args with(Args args, const Args& more) {
   args.insert(args.end(), more.begin(), more.end());
@@ -35,7 +52,7 @@ Settings standard_settings() {
   Settings s;
   s.method = Method::Program;
   s.nucleus = nucleus_named("72Ge");
-  s.force = force_named("SLy4");
+  s.force = with_program_conventions(force_named("SLy4"));
   s.coulomb = CoulombMode::On;
   s.ndim = 8;
   s.b = 1.8;
@@ -55,7 +72,7 @@ std::string file_at(const std::string& path) {
 
 TEST(ShfRun, WritesTheResultFileAndLogOfThe72GeProgram) {
   test::ShfRun shf;
-  test::run_shf(shf, kStandard);
+  test::run_shf(shf, standard_args());
   ASSERT_EQ(shf.status, 0) << shf.err;
   EXPECT_EQ(shf.err, "");  // standard error is not a terminal: no progress bar
   const std::string stem = run_file_stem(standard_settings());
@@ -81,7 +98,7 @@ TEST(ShfRun, WritesTheResultFileAndLogOfThe72GeProgram) {
 // own result of the same settings.
 TEST(ShfRun, JsonFileHoldsTheNumbersOfTheResultFile) {
   test::ShfRun shf;
-  test::run_shf(shf, with(kStandard, {"--json", "result.json"}));
+  test::run_shf(shf, with(standard_args(), {"--json", "result.json"}));
   ASSERT_EQ(shf.status, 0) << shf.err;
   const json doc = json::parse(shf.file("result.json"));
 
@@ -181,6 +198,7 @@ TEST(ShfRun, WritesIntoTheOutputDirectoryItCreates) {
                       "--out", "a/b"});
   ASSERT_EQ(shf.status, 0) << shf.err;
   Settings s = standard_settings();
+  s.force = force_named("SLy4");  // as fitted: shf run's default
   s.ndim = 3;
   s.b = default_oscillator_length(72);
   s.basis_iterations = 1;
@@ -206,7 +224,7 @@ TEST(ShfList, PrintsAlignedTables) {
       {{"list", "forces"},
        forces,
        {"SLy4", "0.16666666666666666", "-2488.91", "486.818", "-546.395", "13777", "0.834", "-0.344", "-1", "1.354",
-        "123", "123", "20.7337", "yes", "one-body"}},
+        "123", "123", "20.73553", "no", "one-body"}},
   };
   for (const Case& c : cases) {
     test::ShfRun shf;
@@ -237,9 +255,9 @@ TEST(ShfRefusal, RefusesWithStatusTwoAndOneLine) {
   };
   const Case cases[] = {
       {{}, "shf: A subcommand is required"},
-      {{"compute"}, "shf: unknown command compute (commands: run, list)"},
+      {{"compute"}, "shf: unknown command compute (commands: run, list, matter)"},
       {{"run", "--nucleus", "Xx73"}, "shf: --nucleus: not a nucleus: \"Xx73\""},
-      {{"run", "--force", "SLy5"}, "shf: --force: SLy5 not in {SI,"},
+      {{"run", "--force", "SLy8"}, "shf: --force: SLy8 not in {SI,"},
       {{"run", "--coulomb", "1"}, "shf: --coulomb: 1 not in {on,direct,off}"},
       {{"run", "--ndim", "1"}, "shf: --ndim: must be at least 2, not 1"},
       {{"run", "--ndim", "8.5"}, "shf: --ndim: not an integer: \"8.5\""},
@@ -271,6 +289,10 @@ TEST(ShfRefusal, RefusesWithStatusTwoAndOneLine) {
       {{"run", "--ndim"}, "shf: --ndim: 1 required N missing"},
       {{"list"}, "shf: A subcommand is required"},
       {{"list", "isotopes"}, "shf: unknown command isotopes (commands: nuclei, forces)"},
+      {{"matter", "--force", "SLy8"}, "shf: --force: SLy8 not in {SI,SII,SIII,SLy4,SkMs,T,LQCD_K13840,SLy5,"},
+      {{"matter", "--force", "SLy4", "--force-file", "f.json"}, "shf: --force-file: give --force or --force-file"},
+      {{"matter", "--force-file", "/nonexistent.json"}, "shf: --force-file: cannot read /nonexistent.json"},
+      {{"matter", "--nucleus", "16O"}, "shf: The following arguments were not expected: 16O --nucleus"},
   };
   for (const Case& c : cases) {
     test::ShfRun shf;
@@ -282,6 +304,44 @@ TEST(ShfRefusal, RefusesWithStatusTwoAndOneLine) {
     EXPECT_EQ(shf.out, "") << what;
     EXPECT_TRUE(shf.files.empty()) << what;
   }
+}
+
+// shf matter: the summary prints the JSON's numbers; a force whose matter
+// does not saturate stops with status 1.
+TEST(ShfMatter, PrintsTheSaturationPropertiesOfAForce) {
+  test::ShfRun text, doc, file;
+  test::run_shf(text, {"matter", "--force", "SV-bas"});
+  test::run_shf(doc, {"matter", "--force", "SV-bas", "--json", "-"});
+  test::run_shf(file, {"matter", "--force", "SV-bas", "--json", "m.json"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  ASSERT_EQ(doc.status, 0) << doc.err;
+  ASSERT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(file.out, text.out);
+  const json m = json::parse(doc.out);
+  EXPECT_EQ(m, json::parse(file.file("m.json")));
+  const NuclearMatter nm = nuclear_matter(force_named("SV-bas"));
+  EXPECT_EQ(m["rho0"], nm.rho0);
+  EXPECT_EQ(m["symmetry_slope"], nm.symmetry_slope);
+  EXPECT_EQ(m["hbar2m"]["n"], force_named("SV-bas").hbar2m_n());
+  EXPECT_EQ(m["equation_of_state"]["rho"].size(), 80u);
+  EXPECT_EQ(m["equation_of_state"]["neutron"][0], energy_per_nucleon(force_named("SV-bas"), 0.005, 1.0));
+  const auto lines = test::split_lines(text.out);
+  ASSERT_EQ(lines.size(), 7u) << text.out;
+  EXPECT_EQ(lines[0], "force      SV-bas (hbar^2/2m 20.74982 (p), 20.72126 (n) MeV fm^2)");
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "K_inf      %.3f MeV", nm.incompressibility);
+  EXPECT_EQ(lines[3], buf);
+
+  Force none = force_named("SLy4");
+  none.t0 = 0.0;
+  const std::string path = "/tmp/shf_no_attraction_" + std::to_string(getpid()) + ".json";
+  std::ofstream(path) << force_json(none).dump();
+  test::ShfRun stop;
+  test::run_shf(stop, {"matter", "--force-file", path});
+  std::remove(path.c_str());
+  EXPECT_EQ(stop.status, 1);
+  EXPECT_EQ(stop.err, "shf: SLy4: symmetric matter has no minimum of E/A below 1 fm^-3\n");
+  EXPECT_EQ(stop.out, "");
 }
 
 // Stopped runs: status 1 and the reason on one line.

@@ -107,6 +107,7 @@ TEST(ResultJson, LeavesOutUnmeasuredValues) {
 // Every setting that changes the numbers changes the name.
 TEST(RunFileStem, DiffersForEverySetting) {
   Settings base;
+  base.force = with_program_conventions(base.force);
   base.method = Method::Program;
   base.basis_iterations = 14;
   base.mesh_iterations = 14;
@@ -124,6 +125,7 @@ TEST(RunFileStem, DiffersForEverySetting) {
       [](Settings& s) { s.force = force_named("SkMs"); },
       [](Settings& s) { s.force.j2_terms = false; },
       [](Settings& s) { s.force.centre_of_mass = CentreOfMass::None; },
+      [](Settings& s) { s.force.centre_of_mass = CentreOfMass::TwoBody; },
       [](Settings& s) { s.coulomb = CoulombMode::Direct; },
       [](Settings& s) { s.coulomb = CoulombMode::Off; },
       [](Settings& s) { s.ndim = 9; },

@@ -9,6 +9,10 @@
 
 #include "engine/engine.hpp"
 #include "engine/observables.hpp"
+#include "engine/stages.hpp"
+#include "basis/densities.hpp"
+#include "functional/coulomb.hpp"
+#include "numerics/standard_rule.hpp"
 #include "cli/measured_files.hpp"
 #include "model/shell_table.hpp"
 #include "testing/errors.hpp"
@@ -23,25 +27,58 @@ Settings basis_only(const std::string& nucleus) {
   return s;
 }
 
+// The direct Coulomb energy the stages' own potential gives: the 96-point
+// rule summed across the kink of 1/max(r, r') at its own nodes (of a
+// calculation that ended with its oscillator-basis stage).
+double kinked_coulomb_energy(const Calculation& c) {
+  const GaussRule96& rule = standard_rule();
+  constexpr int n = GaussRule96::npt;
+  const BasisProblem p = c.basis_problem();
+  std::vector<LocalDensities> d;
+  local_densities_of_points(p.threads, p.channels, basis_points(p.channels, p.ndim, p.b, rule.x, n, p.threads),
+                            c.basis.density, d);
+  double rho[n], sums[n];
+  for (int i = 0; i < n; ++i) rho[i] = d[static_cast<std::size_t>(i)].rho.p;
+  ProtonCharge(n, rule.x, rule.w, rho).integrals(rule.x, n, sums);
+  double e = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double vdir = coulomb_potential(c.result.functional, sums[i], rho[i]).direct;
+    e += rule.w[i] * 4.0 * kPi * rule.x[i] * rule.x[i] * 0.5 * rho[i] * vdir;
+  }
+  return e;
+}
+
+Result run_stages(const Settings& s, Calculation& c) {
+  c = prepare(s);
+  run_basis_stage(c, nullptr);
+  if (s.mesh_iterations > 0) run_mesh_stage(c, nullptr);
+  fill_result_tables(c);
+  Result r = c.result;
+  r.self_consistency = r.total() - (r.single_particle_sum() + r.terms.coulomb_exchange / 3.0);
+  return r;
+}
+
 // At self-consistency the functional's total and the total from the
 // single-particle energies differ by the rearrangement of the Slater term,
-// one third of the Coulomb exchange energy: exactly so in the basis stage,
+// one third of the Coulomb exchange energy, and by what the stages' Coulomb
+// potential, a quadrature across the kink of its kernel, adds to the
+// single-particle energies: the direct energy of that potential less the
+// functional's, integrated without the kink. Exactly so in the basis stage,
 // where both come from the same densities.
-TEST(Functional, DiffersFromTheTotalByAThirdOfTheCoulombExchange) {
+TEST(Functional, DiffersFromTheTotalByTheCoulombExchangeAndTheKinkOfTheStagesPotential) {
   for (const char* nucleus : {"16O", "40Ca", "72Ge", "208Pb"}) {
     SCOPED_TRACE(nucleus);
-    const Result r = run(basis_only(nucleus));
+    Calculation c;
+    const Result r = run_stages(basis_only(nucleus), c);
     ASSERT_TRUE(r.basis_converged);
     EXPECT_LT(r.terms.coulomb_exchange, 0.0);
-    EXPECT_NEAR(r.total() - r.single_particle_sum(), r.terms.coulomb_exchange / 3.0, 1e-5);
-    EXPECT_NEAR(r.self_consistency, 0.0, 1e-5);
+    const double kink = kinked_coulomb_energy(c) - r.terms.coulomb_direct;
+    // The kink error is positive and grows with the charge (0.01 MeV for
+    // 16O, 0.3 MeV for 208Pb).
+    EXPECT_GT(kink, 0.005);
+    EXPECT_LT(kink, 0.5);
+    EXPECT_NEAR(r.self_consistency, -kink, 1e-5);
   }
-  // With the coordinate-space stage the single-particle energies come from
-  // the shooting on the mesh; for 72Ge at the default settings the two
-  // still agree to 0.01 MeV.
-  const Result mesh = run(recommended_settings("72Ge", "SLy4"));
-  ASSERT_TRUE(mesh.converged());
-  EXPECT_NEAR(mesh.total() - mesh.single_particle_sum(), mesh.terms.coulomb_exchange / 3.0, 0.01);
 }
 
 TEST(Functional, CoulombTermsFollowTheCoulombMode) {
@@ -57,9 +94,32 @@ TEST(Functional, CoulombTermsFollowTheCoulombMode) {
   EXPECT_EQ(direct.terms.coulomb_exchange, 0.0);
   EXPECT_EQ(off.terms.coulomb_direct, 0.0);
   EXPECT_EQ(off.terms.coulomb_exchange, 0.0);
-  // Without Coulomb or with the direct term only, the two totals agree.
+  // Without Coulomb the two totals agree.
   EXPECT_NEAR(off.total(), off.single_particle_sum(), 1e-5);
-  EXPECT_NEAR(direct.total(), direct.single_particle_sum(), 1e-5);
+}
+
+// Every term exact to the discretisation: on a mesh eight times finer than
+// the 72Ge program's, its stages' functional agrees with the grid
+// calculation's at a tight accuracy, nucleus by nucleus (Coulomb on, where
+// the direct term integrated across the kink of 1/max(r, r') and rho lap rho
+// from wave functions in the kinked potential were off by 0.05 and 0.03 MeV
+// for 40Ca). The single-particle sum then agrees too, up to the kink.
+TEST(Functional, EveryTermConvergesToTheGridCalculations) {
+  for (const char* nucleus : {"16O", "40Ca"}) {
+    SCOPED_TRACE(nucleus);
+    Settings fine = recommended_settings(nucleus, "SLy4");
+    fine.mesh.steps_inside *= 8;
+    fine.mesh.steps_outside *= 8;
+    const Result program = run(fine);
+    Settings grid = fine;
+    grid.method = Method::Grid;
+    grid.pairing.mode = PairingMode::Off;
+    grid.accuracy = 1e-4;
+    const Result g = run(grid);
+    EXPECT_NEAR(program.total(), g.total(), 0.001);
+    EXPECT_NEAR(program.terms.coulomb_direct, g.terms.coulomb_direct, 0.001);
+    EXPECT_NEAR(program.terms.gradient, g.terms.gradient, 0.002);
+  }
 }
 
 TEST(Radii, FollowFromTheDensitiesAndTheChargeFormula) {
@@ -164,13 +224,16 @@ TEST(MatchingRadius, AutomaticChoiceMovesOnAfterAFailedSearch) {
     void stage_started(Stage s) override { mesh_starts += s == Stage::Mesh; }
     void warning(const MessageLine& line) override { lines.push_back(plain_text({line})); }
   } warned;
-  const Result r = run(recommended_settings("168Er", "SLy4"), &warned);
+  // SLy4 with the 72Ge program's conventions meets a node at 5 fm in 168Er.
+  Settings s = recommended_settings("168Er", "SLy4");
+  s.force = with_program_conventions(s.force);
+  const Result r = run(s, &warned);
   EXPECT_TRUE(r.converged());
   EXPECT_EQ(r.settings.mesh.match, 4.0);
   ASSERT_EQ(warned.lines.size(), 1u);
   EXPECT_NE(warned.lines[0].find("at 5.0 fm"), std::string::npos);
   EXPECT_EQ(warned.mesh_starts, 2);
-  Settings fixed = recommended_settings("168Er", "SLy4");
+  Settings fixed = s;
   fixed.mesh.match = 5.0;
   test::expect_error([&] { run(fixed); }, ErrorKind::IntegrationFailed, "(.|\n)*");
 }

@@ -146,3 +146,38 @@ TEST_F(BasisCoulomb, SumsSideBySideHaveTheBitsOfTheWrittenSum) {
 
 }  // namespace
 }  // namespace shf
+
+namespace shf {
+namespace {
+
+// Split at r = r', the direct potential at the nodes of a rule is that of the
+// charge to the rule's precision, where the rule summed across the kink of
+// 1/max(r, r') at its own nodes is off by a part in 1e4 and always high
+// (the energy too large by the kink error).
+TEST(DirectCoulombAtNodes, IsThePotentialOfTheChargeWithoutTheKink) {
+  std::vector<double> x(96), w(96), rho(96), sums(96);
+  gauss_legendre_on(x.data(), w.data(), 0.0, 25.0, 1.0, 96);
+  for (int i = 0; i < 96; ++i) rho[i] = gaussian_density(x[i]);
+  const std::vector<double> v = direct_coulomb_at_nodes(x, 25.0, gaussian_density);
+  ProtonCharge(96, x.data(), w.data(), rho.data()).integrals(x.data(), 96, sums.data());
+  const Functional f;
+  double energy = 0.0, kinked_energy = 0.0, worst = 0.0, worst_kinked = 0.0;
+  for (int i = 0; i < 96; ++i) {
+    const double vdir = coulomb_potential(f, sums[i], rho[i]).direct;
+    const double exact = gaussian_potential(x[i]);
+    worst = std::max(worst, std::fabs(v[i] - exact) / exact);
+    worst_kinked = std::max(worst_kinked, std::fabs(vdir - exact) / exact);
+    energy += w[i] * 4.0 * kPi * x[i] * x[i] * 0.5 * rho[i] * v[i];
+    kinked_energy += w[i] * 4.0 * kPi * x[i] * x[i] * 0.5 * rho[i] * vdir;
+  }
+  EXPECT_LT(worst, 1e-7);  // the rules of the gaps share that shortfall
+  EXPECT_GT(worst_kinked, 1e-5);
+  // E = Z^2 e^2 / (a sqrt(2 pi)) for the Gaussian.
+  const double exact_energy = kZ * kZ * kE2 / (kA * std::sqrt(2.0 * kPi));
+  // (the 96-point weights fall short by a relative 1.6e-8)
+  EXPECT_NEAR(energy, exact_energy, 5e-8 * exact_energy);
+  EXPECT_GT(kinked_energy - exact_energy, 1e-5 * exact_energy);
+}
+
+}  // namespace
+}  // namespace shf

@@ -1,9 +1,11 @@
 // Force, channel and nucleus tables, and the starting occupations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "model/channels.hpp"
@@ -49,8 +51,42 @@ TEST(Couplings, AreTheCombinationsOfTheForce) {
     EXPECT_DOUBLE_EQ(c.c1, -(3 * s.t1 * (1 + s.x1 / 2) - s.t2 * (1 + s.x2 / 2)) / 8) << s.name;
     EXPECT_DOUBLE_EQ(c.c2, (3 * s.t1 * (s.x1 + 0.5) + s.t2 * (s.x2 + 0.5)) / 8) << s.name;
     EXPECT_EQ(c.w, s.W0 / 2);
+    EXPECT_EQ(c.wq, s.W0_isovector / 2);
+    EXPECT_EQ(c.standard_spin_orbit, s.W0 == s.W0_isovector);
   }
-  EXPECT_EQ(built_in_forces().size(), 7u);
+}
+
+// The table: the 72Ge program's seven forces first, every force usable, with
+// a reference, and a name found again; the program's conventions are its
+// masses, the J^2 terms, the one-body factor and W0' = W0 whatever the force's
+// own.
+TEST(SkyrmeParams, TheTableHoldsTheProgramsForcesFirstAndMore) {
+  const std::vector<Force> all = built_in_forces();
+  const std::vector<std::string> program = program_force_names();
+  ASSERT_EQ(program, (std::vector<std::string>{"SI", "SII", "SIII", "SLy4", "SkMs", "T", "LQCD_K13840"}));
+  ASSERT_GE(all.size(), program.size() + 8);
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Force& f = all[i];
+    if (i < program.size()) EXPECT_EQ(f.name, program[i]);
+    EXPECT_TRUE(names.insert(f.name).second) << f.name;
+    EXPECT_EQ(force_problem(f), "") << f.name;
+    EXPECT_FALSE(f.reference.empty()) << f.name;
+    EXPECT_EQ(find_force(f.name)->t3, f.t3) << f.name;
+    const Force p = with_program_conventions(f);
+    EXPECT_EQ(p.mass_p, 939.0);
+    EXPECT_EQ(p.mass_n, 939.0);
+    EXPECT_TRUE(p.j2_terms);
+    EXPECT_EQ(p.centre_of_mass, CentreOfMass::OneBody);
+    EXPECT_EQ(p.W0_isovector, p.W0);
+    EXPECT_EQ(p.t0, f.t0);
+  }
+  // Forces fitted with other conventions than the 72Ge program's are in it.
+  const auto count = [&](auto pred) { return std::count_if(all.begin(), all.end(), pred); };
+  EXPECT_GT(count([](const Force& f) { return !f.j2_terms; }), 0);
+  EXPECT_GT(count([](const Force& f) { return f.centre_of_mass == CentreOfMass::TwoBody; }), 0);
+  EXPECT_GT(count([](const Force& f) { return f.W0_isovector != f.W0; }), 0);
+  EXPECT_GT(count([](const Force& f) { return f.mass_p != f.mass_n; }), 0);
 }
 
 TEST(Channels, ThirteenChannelsFromS1To113) {
