@@ -7,21 +7,30 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <signal.h>
+
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "cli/file_names.hpp"
 #include "cli/force_json.hpp"
 #include "cli/matter_json.hpp"
 #include "cli/measured_files.hpp"
 #include "cli/result_json.hpp"
 #include "cli/run_request.hpp"
+#include "cli/threads.hpp"
+#include "cli/version.hpp"
 #include "engine/engine.hpp"
 #include "format/messages.hpp"
 #include "model/shell_table.hpp"
+#include "result_state.hpp"
 
 namespace py = pybind11;
 
@@ -42,6 +51,7 @@ const char* kind_name(ErrorKind kind) {
     case ErrorKind::OutsideMesh: return "OutsideMesh";
     case ErrorKind::InvalidArgument: return "InvalidArgument";
     case ErrorKind::Cancelled: return "Cancelled";
+    case ErrorKind::Unbound: return "Unbound";
   }
   return "Error";
 }
@@ -73,24 +83,36 @@ py::object to_python(const nlohmann::json& j) {
     case nlohmann::json::value_t::array: {
       py::list out;
       for (const auto& v : j) out.append(to_python(v));
-      return std::move(out);
+      return out;
     }
     case nlohmann::json::value_t::object: {
       py::dict out;
       for (const auto& [k, v] : j.items()) out[py::str(k)] = to_python(v);
-      return std::move(out);
+      return out;
     }
     default: return py::none();
   }
 }
 
-nlohmann::json to_json(const py::handle& o) {
+nlohmann::json to_json(const std::string& key, const py::handle& o) {
   if (o.is_none()) return nullptr;
   if (py::isinstance<py::bool_>(o)) return o.cast<bool>();
-  if (py::isinstance<py::int_>(o)) return o.cast<long long>();
+  if (py::isinstance<py::int_>(o)) {
+    int overflow = 0;
+    const long long x = PyLong_AsLongLongAndOverflow(o.ptr(), &overflow);
+    if (overflow == 0) return x;
+    // Beyond 64 bits: a real number, if it is one.
+    const double d = PyLong_AsDouble(o.ptr());
+    if (d == -1.0 && PyErr_Occurred()) {
+      PyErr_Clear();
+      refuse(ErrorKind::InvalidSettings, "Force: " + key + ": out of range: " + py::str(o).cast<std::string>());
+    }
+    return d;
+  }
   if (py::isinstance<py::float_>(o)) return o.cast<double>();
   if (py::isinstance<py::str>(o)) return o.cast<std::string>();
-  throw py::type_error("not a number, a text, true or false: " + py::repr(o).cast<std::string>());
+  refuse(ErrorKind::InvalidSettings,
+         "Force: " + key + ": not a number, a text, True or False but " + py::repr(o).cast<std::string>());
 }
 
 // ---- the options of a run from Python's arguments ----
@@ -103,6 +125,16 @@ std::optional<std::string> text_option(const py::dict& kw, const char* key) {
   if (!py::isinstance<py::str>(v)) refuse(ErrorKind::InvalidSettings, std::string(key) + ": not a text but " + type_name(v));
   const std::string s = v.cast<std::string>();
   if (s.find('\0') != std::string::npos) refuse(ErrorKind::InvalidSettings, std::string(key) + ": a text with a NUL character");
+  return s;
+}
+
+// A name given to one of the module's functions: a text without NUL characters.
+std::string name_argument(const char* key, const py::handle& v) {
+  if (!py::isinstance<py::str>(v))
+    refuse(ErrorKind::InvalidSettings, std::string(key) + ": not a text but " + type_name(v));
+  const std::string s = v.cast<std::string>();
+  if (s.find('\0') != std::string::npos)
+    refuse(ErrorKind::InvalidSettings, std::string(key) + ": a text with a NUL character");
   return s;
 }
 
@@ -201,13 +233,101 @@ const char* stage_name(shf::Stage stage) {
 // callback, a warning turned into an error, or a signal such as Ctrl-C).
 struct PythonRaised {};
 
+// Signals that arrive while a run on the main thread computes without the
+// GIL. Python's own handler only notes a signal for the interpreter, which
+// acts on it once the run hands control back; while a run is watched, a
+// handler of this module counts the signal first and then calls Python's,
+// so that the run can be asked to stop within its long steps and Python
+// still raises what its handler raises. The state is the module's (the
+// library keeps none); the handler is put in place and taken away with the
+// GIL held, on the main thread only, where Python's signal handlers run.
+struct Interrupts {
+  static inline std::atomic<unsigned> count{0};
+  static inline struct sigaction previous = {};
+  static inline int watchers = 0;
+
+  static void handler(int sig, siginfo_t* info, void* context) {
+    count.fetch_add(1, std::memory_order_relaxed);
+    if ((previous.sa_flags & SA_SIGINFO) != 0)
+      previous.sa_sigaction(sig, info, context);
+    else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN)
+      previous.sa_handler(sig);
+  }
+};
+
+// Watches SIGINT for one run (with the GIL held, on the main thread, when
+// Python has a handler for it); nested runs (a callback that runs again)
+// share the handler.
+class WatchInterrupts {
+ public:
+  WatchInterrupts() {
+    const py::module_ threading = py::module_::import("threading");
+    const py::object main_ident = threading.attr("main_thread")().attr("ident");
+    if (!main_ident.equal(threading.attr("get_ident")())) return;
+    if (Interrupts::watchers == 0) {
+      struct sigaction current;
+      if (sigaction(SIGINT, nullptr, &current) != 0) return;
+      const bool python_handles = (current.sa_flags & SA_SIGINFO) != 0 ||
+                                  (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
+      if (!python_handles) return;  // Ctrl-C ends the process anyway, or nothing at all
+      struct sigaction mine = current;
+      mine.sa_flags = (current.sa_flags & ~SA_RESETHAND) | SA_SIGINFO;
+      mine.sa_sigaction = &Interrupts::handler;
+      Interrupts::previous = current;
+      if (sigaction(SIGINT, &mine, nullptr) != 0) return;
+    }
+    ++Interrupts::watchers;
+    watching_ = true;
+  }
+  ~WatchInterrupts() {
+    if (!watching_ || --Interrupts::watchers > 0) return;
+    // Python's handler again, unless someone else has put another in the meantime.
+    struct sigaction current;
+    if (sigaction(SIGINT, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) != 0 &&
+        current.sa_sigaction == &Interrupts::handler)
+      sigaction(SIGINT, &Interrupts::previous, nullptr);
+  }
+  WatchInterrupts(const WatchInterrupts&) = delete;
+  WatchInterrupts& operator=(const WatchInterrupts&) = delete;
+  bool watching() const { return watching_; }
+
+ private:
+  bool watching_ = false;
+};
+
+// The team of a run in this process: as many threads as the OpenMP limit
+// and `threads` allow (a Python program chooses its threads itself, so the
+// load of the machine does not narrow it), first tried with threads of our
+// own. The OpenMP runtime ends the process when it cannot create a thread;
+// this way a run that cannot have them goes on with one thread and a
+// warning.
+class AskedTeam final : public shf::cli::Machine {
+ public:
+  int max_threads() override { return machine_.max_threads(); }
+  bool team_fixed() override { return true; }
+  int processors() override { return machine_.processors(); }
+  int running_tasks() override { return 0; }
+  double now_us() override { return machine_.now_us(); }
+  std::string start(int threads) override { return machine_.start(threads); }
+
+ private:
+  shf::cli::ThisMachine machine_;
+};
+
 // Reports each iteration to the callback and the engine's warnings to the
 // warnings module, with the GIL taken for the call; Python exceptions end
-// the run and are kept for the caller.
+// the run and are kept for the caller. A signal counted while the run
+// computes is looked at (with the GIL, on the run's thread) when the engine
+// asks whether to stop; what Python's handler raises then stops the run.
 class PythonObserver final : public shf::Observer {
  public:
-  PythonObserver(py::object callback, py::object warning_class)
-      : callback_(std::move(callback)), warning_class_(std::move(warning_class)) {}
+  PythonObserver(py::object callback, py::object warning_class, bool watching)
+      : callback_(std::move(callback)),
+        warning_class_(std::move(warning_class)),
+        watching_(watching),
+        seen_(Interrupts::count.load()),
+        thread_(std::this_thread::get_id()),
+        teams_(machine_, [this](const std::string& message) { warning(shf::MessageLine::plain(message)); }) {}
 
   void iteration_done(shf::Stage stage, int iteration, const shf::IterationEnergies& e) override {
     py::gil_scoped_acquire gil;
@@ -229,6 +349,25 @@ class PythonObserver final : public shf::Observer {
     if (PyErr_WarnEx(warning_class_.ptr(), message.c_str(), 1) != 0) keep_and_stop();
   }
 
+  // Cheap unless a signal has come: one atomic read. Any thread may ask;
+  // the run's own thread takes the GIL and lets Python's handlers run.
+  bool should_stop() override {
+    if (stopping_.load(std::memory_order_relaxed)) return true;
+    if (!watching_ || Interrupts::count.load(std::memory_order_relaxed) == seen_.load(std::memory_order_relaxed))
+      return false;
+    if (std::this_thread::get_id() != thread_) return false;
+    py::gil_scoped_acquire gil;
+    seen_.store(Interrupts::count.load());
+    if (PyErr_CheckSignals() == 0) return false;  // a handler that raised nothing: go on
+    error_ = std::make_unique<py::error_already_set>();
+    stopping_.store(true);
+    return true;
+  }
+
+  int starting_team(int wanted) override { return teams_.team(wanted); }
+
+  // A Python exception is waiting to be raised.
+  bool has_error() const { return error_ != nullptr; }
   // With the GIL held: raises the kept exception.
   [[noreturn]] void rethrow() { throw *error_; }
 
@@ -241,18 +380,28 @@ class PythonObserver final : public shf::Observer {
   py::object callback_;
   py::object warning_class_;
   std::unique_ptr<py::error_already_set> error_;
+  const bool watching_;
+  std::atomic<unsigned> seen_;
+  std::atomic<bool> stopping_{false};
+  const std::thread::id thread_;
+  AskedTeam machine_;
+  shf::cli::TeamStarter teams_;
 };
 
 shf::Result run(const py::dict& kw, py::object callback) {
   if (!callback.is_none() && !PyCallable_Check(callback.ptr())) throw py::type_error("callback must be callable");
   const auto [settings, execution] = settings_and_execution(kw);
-  PythonObserver observer(std::move(callback), py::module_::import("shf._shf").attr("_error_classes")["Warning"]);
+  const WatchInterrupts interrupts;
+  PythonObserver observer(std::move(callback), py::module_::import("shf._shf").attr("_error_classes")["Warning"],
+                          interrupts.watching());
   try {
     py::gil_scoped_release release;
     return shf::run(settings, &observer, execution);
   } catch (const PythonRaised&) {
     observer.rethrow();
   } catch (const shf::Error& e) {
+    // Stopped for what a signal's handler raised: that exception.
+    if (observer.has_error()) observer.rethrow();
     raise_error(e);
   }
 }
@@ -289,17 +438,35 @@ shf::Force force_from_kwargs(const py::kwargs& kw) {
   nlohmann::json j = nlohmann::json::object();
   for (const auto& item : kw) {
     const std::string key = py::str(item.first).cast<std::string>();
-    try {
-      j[key] = to_json(item.second);
-    } catch (const py::type_error&) {
-      refuse(ErrorKind::InvalidSettings, "Force: " + key + ": not a number, a text, true or false but " +
-                                             type_name(item.second));
-    }
+    j[key] = to_json(key, item.second);
   }
   try {
     return shf::cli::force_from_json(j);
   } catch (const std::invalid_argument& e) {
     refuse(ErrorKind::InvalidSettings, std::string("Force: ") + e.what());
+  }
+}
+
+// The pickled state of a small structure: its values as a tuple.
+py::tuple state_tuple(const nlohmann::json& j) { return py::tuple(to_python(j)); }
+
+template <class F>
+auto from_state(const py::tuple& t, F of_state) {
+  nlohmann::json j = nlohmann::json::array();
+  for (const py::handle& v : t) {
+    if (py::isinstance<py::bool_>(v))
+      j.push_back(v.cast<bool>());
+    else if (py::isinstance<py::int_>(v))
+      j.push_back(v.cast<long long>());
+    else if (py::isinstance<py::float_>(v))
+      j.push_back(v.cast<double>());
+    else
+      j.push_back(py::str(v).cast<std::string>());
+  }
+  try {
+    return of_state(j);
+  } catch (const std::exception& e) {
+    throw py::value_error(std::string("not a pickled state: ") + e.what());
   }
 }
 
@@ -342,6 +509,8 @@ PYBIND11_MODULE(_shf, m) {
       .def("__repr__", [](const shf::Force& f) { return "<shf.Force " + f.name + ">"; });
 
   py::class_<shf::Radii>(m, "Radii", "Root-mean-square radii [fm].")
+      .def(py::pickle([](const shf::Radii& r) { return state_tuple(shf::state::radii_state(r)); },
+                      [](const py::tuple& t) { return from_state(t, shf::state::radii_of_state); }))
       .def_readonly("proton", &shf::Radii::proton)
       .def_readonly("neutron", &shf::Radii::neutron)
       .def_readonly("matter", &shf::Radii::matter)
@@ -354,6 +523,8 @@ PYBIND11_MODULE(_shf, m) {
       });
 
   py::class_<shf::Level>(m, "Level", "A single-particle level.")
+      .def(py::pickle([](const shf::Level& l) { return state_tuple(shf::state::level_state(l)); },
+                      [](const py::tuple& t) { return from_state(t, shf::state::level_of_state); }))
       .def_property_readonly("isospin", [](const shf::Level& l) { return shf::isospin_name(l.isospin); })
       .def_readonly("label", &shf::Level::label)
       .def_readonly("l", &shf::Level::l)
@@ -371,6 +542,8 @@ PYBIND11_MODULE(_shf, m) {
       });
 
   py::class_<shf::PairingResult>(m, "Pairing", "Pairing of one kind of nucleon.")
+      .def(py::pickle([](const shf::PairingResult& p) { return state_tuple(shf::state::pairing_state(p)); },
+                      [](const py::tuple& t) { return from_state(t, shf::state::pairing_of_state); }))
       .def_readonly("strength", &shf::PairingResult::strength, "V0 [MeV fm^3]")
       .def_readonly("gap", &shf::PairingResult::gap, "mean gap [MeV]")
       .def_readonly("fermi_energy", &shf::PairingResult::fermi_energy, "[MeV]")
@@ -382,6 +555,19 @@ PYBIND11_MODULE(_shf, m) {
       });
 
   py::class_<shf::Result>(m, "Result", "The result of one calculation (shf.run).")
+      .def(py::pickle(
+          [](const shf::Result& r) {
+            const std::vector<std::uint8_t> bytes = shf::state::result_state(r);
+            return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+          },
+          [](const py::bytes& b) {
+            const std::string text = b;
+            try {
+              return shf::state::result_of_state(std::vector<std::uint8_t>(text.begin(), text.end()));
+            } catch (const std::exception& e) {
+              throw py::value_error(std::string("not the state of a shf.Result: ") + e.what());
+            }
+          }))
       .def_property_readonly("nucleus", [](const shf::Result& r) { return r.nucleus.name; })
       .def_property_readonly("Z", [](const shf::Result& r) { return r.nucleus.Z; })
       .def_property_readonly("N", [](const shf::Result& r) { return r.nucleus.N; })
@@ -478,9 +664,13 @@ PYBIND11_MODULE(_shf, m) {
            "the document of `shf run --json`")
       .def(
           "to_json",
-          [](const shf::Result& r, int indent) {
-            if (indent < 0 || indent > 16) throw py::value_error("indent must lie between 0 and 16");
-            return shf::cli::result_json(r).dump(indent);
+          [](const shf::Result& r, const py::object& indent) {
+            if (py::isinstance<py::bool_>(indent) || !py::isinstance<py::int_>(indent))
+              throw py::type_error("indent: not an integer but " + type_name(indent));
+            int overflow = 0;
+            const long long n = PyLong_AsLongLongAndOverflow(indent.ptr(), &overflow);
+            if (overflow != 0 || n < 0 || n > 16) throw py::value_error("indent must lie between 0 and 16");
+            return shf::cli::result_json(r).dump(static_cast<int>(n));
           },
           py::arg("indent") = 2, "the text `shf run --json -` prints (without the final newline)")
       .def("__repr__", [](const shf::Result& r) {
@@ -491,6 +681,14 @@ PYBIND11_MODULE(_shf, m) {
 
   m.def("settings", [](const py::dict& kw) { return to_python(shf::cli::settings_json(settings_and_execution(kw).first)); },
         py::arg("options"));
+
+  // The version, the JSON layout's version, the readable name of a run
+  // (shf.names) and the directory of the measured data the module reads.
+  m.attr("version") = shf::cli::version();
+  m.attr("schema_version") = shf::cli::kSchemaVersion;
+  m.def("run_name", [](const py::dict& kw) { return shf::cli::run_name(settings_and_execution(kw).first); },
+        py::arg("options"));
+  m.def("data_directory", &shf::cli::data_directory);
 
   m.def("nuclei", [] {
     py::list out;
@@ -510,7 +708,8 @@ PYBIND11_MODULE(_shf, m) {
   m.def("forces", [] { return shf::built_in_forces(); }, "the built-in forces (shf.Force)");
   m.def(
       "force",
-      [](const std::string& name) {
+      [](const py::object& arg) {
+        const std::string name = name_argument("force", arg);
         const std::optional<shf::Force> f = shf::find_force(name);
         if (!f)
           refuse(ErrorKind::UnknownForce, "force: " + name + " not a built-in force (shf.forces())");
@@ -541,7 +740,8 @@ PYBIND11_MODULE(_shf, m) {
       },
       py::arg("force"), py::arg("rho") = py::none());
 
-  m.def("nucleus", [](const std::string& name) -> py::object {
+  m.def("nucleus", [](const py::object& arg) -> py::object {
+    const std::string name = name_argument("nucleus", arg);
     const std::optional<shf::Nucleus> n = shf::nucleus_of(name);
     if (!n) refuse(ErrorKind::UnknownNucleus, "nucleus: " + shf::cli::not_a_nucleus(name));
     py::dict d;
@@ -549,10 +749,11 @@ PYBIND11_MODULE(_shf, m) {
     d["Z"] = n->Z;
     d["N"] = n->N;
     d["A"] = n->A();
-    return std::move(d);
+    return d;
   });
 
-  m.def("experiment", [](const std::string& name) -> py::object {
+  m.def("experiment", [](const py::object& arg) -> py::object {
+    const std::string name = name_argument("nucleus", arg);
     const std::optional<shf::Nucleus> n = shf::nucleus_of(name);
     if (!n) refuse(ErrorKind::UnknownNucleus, "nucleus: " + shf::cli::not_a_nucleus(name));
     const shf::MeasuredNucleus mv = shf::cli::measured_values(n->Z, n->N);
@@ -566,14 +767,16 @@ PYBIND11_MODULE(_shf, m) {
     row["binding_energy"] = mass ? py::cast(mv.binding_energy->value) : py::none();
     row["binding_energy_uncertainty"] = mass ? py::cast(mv.binding_energy->uncertainty) : py::none();
     row["charge_radius"] = mv.charge_radius ? py::cast(mv.charge_radius->value) : py::none();
-    return std::move(row);
+    return row;
   });
 
   m.def("measured_table", [] {
     // Every nucleus of the data files: (Z, N) -> measured B, its
     // uncertainty, whether estimated, and r_ch (None where absent).
     py::list out;
-    for (const auto& [zn, v] : shf::cli::measured_data().all()) {
+    // The table lives as long as the loop: all() is a reference into it.
+    const shf::MeasuredData data = shf::cli::measured_data();
+    for (const auto& [zn, v] : data.all()) {
       py::dict row;
       row["Z"] = zn.first;
       row["N"] = zn.second;

@@ -19,7 +19,9 @@ _os.environ.setdefault("OMP_WAIT_POLICY", "passive")
 from . import _shf  # noqa: E402
 from .errors import (ERROR_CLASSES, AllocationError, Cancelled, EigensolverFailed, Error, IntegrationFailed,
                      InvalidArgument, InvalidSettings, NoConvergence, NotANumber, OutsideMesh, UnknownForce,
-                     UnknownNucleus, Warning)
+                     Unbound, UnknownNucleus, Warning)
+
+from . import names  # noqa: E402
 
 _shf._error_classes.update(ERROR_CLASSES)
 _shf._error_classes["Warning"] = Warning
@@ -32,6 +34,11 @@ Force = _shf.Force
 
 #: The defaults of `shf run` (b: oscillator_length_factor * A^(1/6) fm).
 DEFAULTS = dict(_shf.defaults)
+
+#: The version of shf ("0.1.0", "0.1.0+g1a2b3c4" from a git checkout), as `shf --version` says.
+__version__ = _shf.version
+#: The version of the layout of the JSON documents (Result.to_dict()["schema_version"]).
+SCHEMA_VERSION = _shf.schema_version
 
 
 def run(nucleus=None, force=None, coulomb=None, *, callback=None, **options):
@@ -102,6 +109,11 @@ def experiment(name):
     return _shf.experiment(name)
 
 
+def data_directory():
+    """The directory the measured data files are read from (SHF_DATA_DIR, the installed copy, or the sources')."""
+    return _shf.data_directory()
+
+
 def scan(*args, **kwargs):
     """A grid of runs on Dask; see shf.scans.scan."""
     from .scans import scan as _scan
@@ -109,7 +121,7 @@ def scan(*args, **kwargs):
 
 
 __all__ = ["run", "settings", "nuclei", "nucleus", "forces", "force", "nuclear_matter", "experiment", "scan", "Result", "Level", "Radii",
-           "Pairing", "Force", "DEFAULTS",
+           "Pairing", "Force", "DEFAULTS", "SCHEMA_VERSION", "data_directory",
            "Error", "InvalidSettings", "UnknownForce", "UnknownNucleus", "AllocationError", "NotANumber",
            "EigensolverFailed", "IntegrationFailed", "NoConvergence", "OutsideMesh", "InvalidArgument",
-           "Cancelled", "Warning"]
+           "Cancelled", "Unbound", "Warning"]

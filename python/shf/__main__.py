@@ -1,15 +1,30 @@
 """python3 -m shf: scans on Dask and plots.
 
   python3 -m shf scan --nuclei 16O,40Ca|all --forces SLy4,SkMs|all [--b 1.8,2.0] [--ndim 8,12]
-                      --out DIR [--scheduler tcp://HOST:PORT] [--workers N]
+                      --out DIR [--scheduler tcp://HOST:PORT] [--workers N] [--worker-wait S]
   python3 -m shf plot run --nucleus 208Pb --force SLy4 --out DIR
   python3 -m shf plot scan DIR [--out DIR]
   python3 -m shf plot matter --forces SLy4,SkMs,... --out DIR
+
+Every error is one line `shf: ...` on standard error: status 2 for a
+command line that cannot be run (nothing runs), 1 when the scan or plot
+could not go on (a scan interrupted by its environment says so and resumes
+when run again), 130 for Ctrl-C.
 """
 import argparse
+import logging
+import re
 import sys
 
 import shf
+
+
+class _Parser(argparse.ArgumentParser):
+    """Refusals as one line `shf: ...` (status 2) instead of the usage text."""
+
+    def error(self, message):
+        print(f"shf: {message}", file=sys.stderr)
+        sys.exit(2)
 
 
 def _list(kind):
@@ -21,8 +36,43 @@ def _list(kind):
     return parse
 
 
+def _positive(text):
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a number: {text!r}") from None
+    if not value > 0 or value == float("inf"):
+        raise argparse.ArgumentTypeError(f"must be a positive number of seconds, not {text}")
+    return value
+
+
+# The scan's options as the command line names them, by the name a message gives.
+_OPTION_OF = {"nucleus": "--nuclei", "nuclei": "--nuclei", "force": "--forces", "forces": "--forces",
+              "b": "--b", "ndim": "--ndim", "coulomb": "--coulomb", "method": "--method", "pairing": "--pairing",
+              "accuracy": "--accuracy", "basis_iterations": "--basis-iterations",
+              "mesh_iterations": "--mesh-iterations", "tol": "--tol", "scheduler": "--scheduler"}
+
+
+def _command_line_spelling(message):
+    """`ndim: out of range` as the command line names it: `--ndim: out of range`."""
+    m = re.match(r"([a-z_]+): ", message)
+    if m and m.group(1) in _OPTION_OF:
+        return _OPTION_OF[m.group(1)] + message[len(m.group(1)):]
+    return message
+
+
+def _quiet_dask():
+    """No account from Dask of a scheduler or worker that went away: the scan
+    says in one line what it means for the runs."""
+    import distributed  # noqa: F401 - sets up its loggers
+    names = [n for n in logging.root.manager.loggerDict if n.split(".")[0] in ("distributed", "tornado", "asyncio")]
+    for name in ["distributed", "tornado", "asyncio", *names]:
+        logging.getLogger(name).setLevel(logging.CRITICAL)
+
+
 def main(argv=None):
-    p = argparse.ArgumentParser(prog="python3 -m shf", description="Scans of Skyrme-Hartree-Fock runs and plots.")
+    p = _Parser(prog="python3 -m shf", description="Scans of Skyrme-Hartree-Fock runs and plots.")
+    p.add_argument("--version", action="version", version=f"shf {shf.__version__}")
     sub = p.add_subparsers(dest="command", required=True)
 
     s = sub.add_parser("scan", help="run a grid of calculations on Dask; results.csv and results.jsonl in DIR")
@@ -40,6 +90,8 @@ def main(argv=None):
     s.add_argument("--out", required=True, metavar="DIR", help="results directory; runs already in it are skipped")
     s.add_argument("--scheduler", metavar="ADDRESS", help="an existing Dask scheduler, tcp://HOST:PORT")
     s.add_argument("--workers", type=int, help="worker processes of the local cluster (default: one per core)")
+    s.add_argument("--worker-wait", type=_positive, default=60.0,
+                   metavar="S", help="seconds to wait for a worker of the scheduler before giving up (default 60)")
     s.add_argument("--progress", action=argparse.BooleanOptionalAction, default=None,
                    help="progress bar on standard error (default: on a terminal)")
 
@@ -59,13 +111,15 @@ def main(argv=None):
     pm.add_argument("--out", required=True, metavar="DIR")
 
     a = p.parse_args(argv)
+    from . import scans
     try:
         if a.command == "scan":
             if a.workers is not None and a.workers < 1:
-                p.error("--workers must be at least 1")
+                p.error("--workers: must be at least 1")
+            _quiet_dask()
             summary = shf.scan(a.nuclei, a.forces, a.out, b=a.b, ndim=a.ndim, scheduler=a.scheduler,
-                               workers=a.workers, progress=a.progress, coulomb=a.coulomb, method=a.method,
-                               pairing=a.pairing, accuracy=a.accuracy,
+                               workers=a.workers, progress=a.progress, worker_wait=a.worker_wait,
+                               coulomb=a.coulomb, method=a.method, pairing=a.pairing, accuracy=a.accuracy,
                                basis_iterations=a.basis_iterations, mesh_iterations=a.mesh_iterations, tol=a.tol)
             print(summary.line())
             return 0
@@ -81,10 +135,17 @@ def main(argv=None):
         for f in files:
             print(f)
         return 0
-    except shf.Error as e:
+    except scans.ScanStopped as e:
         print(f"shf: {e}", file=sys.stderr)
+        return 130
+    except KeyboardInterrupt:
+        print("shf: stopped (Ctrl-C)", file=sys.stderr)
+        return 130
+    except shf.Error as e:
+        message = _command_line_spelling(str(e)) if a.command == "scan" else str(e)
+        print(f"shf: {' '.join(message.splitlines())}", file=sys.stderr)
         return 2 if isinstance(e, ValueError) else 1
-    except OSError as e:
+    except (scans.ScanError, OSError) as e:
         print(f"shf: {e}", file=sys.stderr)
         return 1
 

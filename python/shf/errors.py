@@ -85,6 +85,13 @@ class Cancelled(Error):
     kind = "Cancelled"
 
 
+class Unbound(Error):
+    """The force does not bind the nucleus: a Fermi energy (or, without
+    pairing, an occupied level) lies above zero."""
+
+    kind = "Unbound"
+
+
 class Warning(UserWarning):  # noqa: A001 - shf.Warning, like shf.Error
     """A warning of the engine; the run goes on."""
 
@@ -92,5 +99,6 @@ class Warning(UserWarning):  # noqa: A001 - shf.Warning, like shf.Error
 ERROR_CLASSES = {
     cls.__name__: cls
     for cls in (Error, InvalidSettings, UnknownForce, UnknownNucleus, AllocationError, NotANumber,
-                EigensolverFailed, IntegrationFailed, NoConvergence, OutsideMesh, InvalidArgument, Cancelled)
+                EigensolverFailed, IntegrationFailed, NoConvergence, OutsideMesh, InvalidArgument, Cancelled,
+                Unbound)
 }

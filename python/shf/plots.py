@@ -12,16 +12,19 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
 import shf  # noqa: E402
-from . import scans  # noqa: E402
+from . import names, scans  # noqa: E402
 
 PROTON, NEUTRON, TOTAL = "tab:red", "tab:blue", "black"
 
 
 def plot_run(nucleus, force, out, **settings):
-    """Runs nucleus with force (the defaults of shf run unless given) and writes its two plots into out."""
+    """Runs nucleus with force (the defaults of shf run unless given) and writes its two plots into out.
+
+    The files are NAME_fields.png and NAME_levels.png, NAME the run's name (shf.names.run_name).
+    """
     doc = shf.run(nucleus, force, **settings).to_dict()
     os.makedirs(out, exist_ok=True)
-    stem = os.path.join(out, f"{doc['nucleus']['name']}_{doc['force']}")
+    stem = os.path.join(out, names.run_name(settings, nucleus=nucleus, force=force))
     return [plot_fields(doc, stem + "_fields.png"), plot_levels(doc, stem + "_levels.png")]
 
 
@@ -132,7 +135,8 @@ def plot_scan(directory, out=None):
     """B - B_exp and r_ch - r_ch_exp against A, one series per force, from a scan's results.csv."""
     out = out or directory
     os.makedirs(out, exist_ok=True)
-    rows = [r for r in scans.read_results(directory) if r["status"] == "ok"]
+    path = os.path.join(directory, scans.CSV_NAME)
+    rows = [r for r in scans.read_results(directory) if r["status"] == scans.OK]
     table = [f.name for f in shf.forces()]
     forces = sorted({r["force"] for r in rows}, key=lambda f: table.index(f) if f in table else len(table))
     files = []
@@ -141,7 +145,7 @@ def plot_scan(directory, out=None):
             ("r_ch_diff", "charge_radius_differences.png", r"$r_{\mathrm{ch}} - r_{\mathrm{ch,exp}}$", "fm")):
         fig, ax = plt.subplots(figsize=(8, 5), constrained_layout=True)
         for force in forces:
-            points = sorted((int(r["A"]), float(r[column])) for r in rows
+            points = sorted((scans.number(r, "A", path), scans.number(r, column, path)) for r in rows
                             if r["force"] == force and r[column] != "")
             if points:
                 ax.plot([p[0] for p in points], [p[1] for p in points], marker="o", ms=5, lw=1, label=force)

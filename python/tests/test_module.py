@@ -215,7 +215,8 @@ def test_tables_agree_with_the_command_line(cli):
     status, out, _ = cli("list", "forces")
     assert [f.name for f in shf.forces()] == [line.split()[0] for line in out.splitlines()[1:-1]]
     status, out, _ = cli("list", "forces", "--json")
-    assert json.loads(out) == [f.to_dict() for f in shf.forces()]
+    assert json.loads(out) == {"forces": [f.to_dict() for f in shf.forces()], "schema_version": shf.SCHEMA_VERSION,
+                               "program": {"name": "shf", "version": shf.__version__}}
     with pytest.raises(shf.UnknownNucleus):
         shf.experiment("Xx17")
     assert shf.experiment("28O") is None  # an estimated mass, no radius

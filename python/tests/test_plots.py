@@ -12,7 +12,8 @@ ENV = {**os.environ, "PYTHONPATH": os.path.dirname(os.path.dirname(shf.__file__)
 
 # (command line after `plot`, files written)
 PLOTS = [
-    (["run", "--nucleus", "16O", "--force", "SkMs", "--pairing", "off"], ["16O_SkMs_fields.png", "16O_SkMs_levels.png"]),
+    (["run", "--nucleus", "16O", "--force", "SkMs", "--pairing", "off"],
+     [f"{shf.names.run_name(nucleus='16O', force='SkMs', pairing='off')}_{kind}.png" for kind in ("fields", "levels")]),
     (["scan", "{scan}"], ["binding_energy_differences.png", "charge_radius_differences.png"]),
     (["matter", "--forces", "SLy4,SkMs,SV-bas"], ["equation_of_state.png"]),
 ]

@@ -8,16 +8,16 @@ import subprocess
 import sys
 import threading
 import time
+import warnings
 
 import pytest
 from distributed import Client
 
 import shf
-from conftest import GRID, local_cluster
-from shf import scans
+from conftest import ENV, GRID, GRID_KEYS, local_cluster
+from shf import names, scans
 
-CLI_GRID = ["--nuclei", "16O,40Ca,Xx17", "--forces", "SLy4,SkMs", "--pairing", "off"]
-ENV = {**os.environ, "PYTHONPATH": os.path.dirname(os.path.dirname(shf.__file__))}
+CLI_GRID = ["--nuclei", "16O,40Ca", "--forces", "SLy4,SkMs,T", "--method", "program"]
 
 
 def lines(path):
@@ -30,38 +30,43 @@ def test_every_run_is_a_row_once(small_scan):
     rows = scans.read_results(out)
     docs = [json.loads(line) for line in lines(out / "results.jsonl")]
     assert sorted(r["run"] for r in rows) == sorted(d["run"] for d in docs) == sorted(
-        f"{n} {f} pairing='off'" for n in GRID["nuclei"] for f in GRID["forces"])
+        GRID_KEYS)
+    # Each line says which program wrote it.
+    assert all(d["program"] == {"name": "shf", "version": shf.__version__} for d in docs)
+    assert all(d["schema_version"] == shf.SCHEMA_VERSION for d in docs)
     assert (summary.runs, summary.new, summary.resumed, summary.failed) == (6, 6, 0, 2)
     assert set(summary.rms_binding) == {"SLy4", "SkMs"}
     for row, doc in zip(sorted(rows, key=lambda r: r["run"]), sorted(docs, key=lambda d: d["run"])):
-        nucleus, force, _ = row["run"].split()
-        if nucleus == "Xx17":
+        nucleus, force = row["nucleus"], row["force"]
+        if force == "T":
             assert row["status"] == doc["status"] == "failed" and doc["result"] is None
-            assert row["error"].startswith('UnknownNucleus: nucleus: not a nucleus: "Xx17"')
+            assert row["error"] == "NoConvergence: Newton does not converge."
             continue
         # The worker's numbers are those of the same run here.
-        expected = shf.run(nucleus, force, pairing="off", threads=1).to_dict()
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", shf.Warning)
+            expected = shf.run(nucleus, force, method="program", threads=1).to_dict()
         assert row["status"] == "ok" and row["error"] == "" and doc["result"] == expected
         assert float(row["E"]) == expected["energy"]["total"]
         assert float(row["r_ch"]) == expected["radii"]["charge"]
         assert float(row["B_diff"]) == expected["experiment"]["binding_energy_difference"]
         assert float(row["r_ch_diff"]) == expected["experiment"]["charge_radius_difference"]
-        assert row["method"] == "grid" and row["pairing"] == "off"
+        assert row["method"] == "program" and row["ndim"] == "12"
 
 
 def cut_rows(out):
-    """An interrupted scan: the last two rows gone, a part row left."""
+    """The last two rows gone, a part row left: made again from their documents."""
     text = (out / "results.csv").read_text()
     kept = text.splitlines(keepends=True)
     (out / "results.csv").write_text("".join(kept[:-2]) + kept[-2][:15])
-    return 2
+    return 0
 
 
 def document_without_row(out):
-    """Stopped between a run's document and its row."""
+    """Stopped between a run's document and its row: the row is made from the document."""
     kept = (out / "results.csv").read_text().splitlines(keepends=True)
     (out / "results.csv").write_text("".join(kept[:-1]))
-    return 1
+    return 0
 
 
 def part_document(out):
@@ -111,47 +116,18 @@ def test_a_worker_killed_mid_task_has_its_task_run_again(tmp_path):
         killer.join()
     assert killed
     runs = [json.loads(line)["run"] for line in lines(tmp_path / "results.jsonl")]
-    assert sorted(runs) == sorted(f"{n} {f} method='program' tol=0" for n in ["40Ca", "48Ca", "56Ni", "90Zr"]
-                                  for f in ["SLy4", "SkMs"])
+    assert sorted(runs) == sorted(names.run_name(nucleus=n, force=f, method="program", tol=0)
+                                  for n in ["40Ca", "48Ca", "56Ni", "90Zr"] for f in ["SLy4", "SkMs"])
     assert (summary.runs, summary.failed) == (8, 0)
-    assert [r["status"] for r in scans.read_results(tmp_path)] == ["ok"] * 8
-
-
-def stop(proc):
-    if proc.poll() is None:
-        os.killpg(proc.pid, signal.SIGTERM)
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait(timeout=10)
+    # Tolerance 0 runs every iteration: none meets a tolerance, none counts as converged.
+    assert [r["status"] for r in scans.read_results(tmp_path)] == ["not converged"] * 8
+    assert summary.unconverged == {"not converged": 8} and summary.rms_binding == {}
 
 
 @pytest.fixture
-def scheduler(tmp_path):
+def scheduler(dask_processes):
     """dask-scheduler and two dask-workers on 127.0.0.1; the scheduler's address."""
-    file = tmp_path / "scheduler.json"
-    common = dict(env=ENV, cwd=tmp_path, start_new_session=True, stdout=subprocess.DEVNULL,
-                  stderr=subprocess.DEVNULL)
-    procs = [subprocess.Popen(["dask-scheduler", "--host", "127.0.0.1", "--port", "0", "--no-dashboard",
-                               "--dashboard-address", "127.0.0.1:0",
-                               "--scheduler-file", str(file)], **common)]
-    try:
-        deadline = time.monotonic() + 60
-        while not file.exists() or not file.read_text().strip():
-            assert time.monotonic() < deadline and procs[0].poll() is None, "the scheduler did not start"
-            time.sleep(0.1)
-        address = json.loads(file.read_text())["address"]
-        assert address.startswith("tcp://127.0.0.1:")
-        for _ in range(2):
-            procs.append(subprocess.Popen(["dask-worker", "--scheduler-file", str(file), "--host", "127.0.0.1",
-                                           "--nthreads", "1", "--no-dashboard", "--death-timeout", "60"], **common))
-        with Client(address, timeout="30s") as c:
-            c.wait_for_workers(2, timeout=60)
-        yield address
-    finally:
-        for p in reversed(procs):
-            stop(p)
+    return dask_processes(workers=2).address
 
 
 def scan_cli(*args, cwd):
@@ -170,8 +146,7 @@ def test_scan_on_a_scheduler_gives_the_same_numbers(small_scan, scheduler, tmp_p
 def test_command_line_scan_on_its_own_local_cluster(small_scan, tmp_path):
     p = scan_cli(*CLI_GRID, "--out", str(tmp_path / "s"), "--workers", "1", cwd=tmp_path)
     assert p.returncode == 0, p.stderr
-    order = [f"{n} {f} pairing='off'" for n in GRID["nuclei"] for f in GRID["forces"]]
-    rows = sorted(scans.read_results(small_scan[0]), key=lambda r: order.index(r["run"]))
+    rows = sorted(scans.read_results(small_scan[0]), key=lambda r: GRID_KEYS.index(r["run"]))
     expected = shf.scans.Summary(rows, 6, 0, 0.0).line()
     # The same line but for the wall time.
     assert re.sub(r"wall [0-9.]+ s", "", p.stdout) == re.sub(r"wall [0-9.]+ s", "", expected) + "\n"

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/data_location.hpp"
+
 namespace shf::cli {
 
 namespace {
@@ -20,6 +22,7 @@ std::string file_text(const std::string& path) {
 
 std::string data_directory() {
   if (const char* dir = std::getenv("SHF_DATA_DIR"); dir != nullptr && *dir != '\0') return dir;
+  if (std::string installed = installed_data_directory(); !installed.empty()) return installed;
 #ifdef SHF_DATA_DIR
   return SHF_DATA_DIR;
 #else

@@ -2,7 +2,8 @@
 // The measured masses and charge radii of the data files: the 2020 mass
 // evaluation's table (data/ame2020_mass.txt) and the 2013 charge radii
 // (data/charge_radii_2013.csv), read from the directory named by the
-// environment variable SHF_DATA_DIR or else the one the build recorded.
+// environment variable SHF_DATA_DIR, else the one an installed copy brings
+// (data_location.hpp), else the one the build recorded (the sources' data/).
 #include <string>
 
 #include "model/measured.hpp"

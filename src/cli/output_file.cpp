@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "cli/streams.hpp"
 
@@ -36,13 +38,23 @@ void OutputFile::fail(const char* what, const char* reason) {
 // name is looked at before it is opened, so a FIFO or a device is never
 // opened at all; the open itself does not block either, and what it opened
 // is looked at again.
-void OutputFile::open(const std::string& name) {
+void OutputFile::open_unchanged(const std::string& name, const std::string& shown) {
   static constexpr const char* kNotRegular = "not a regular file";
-  name_ = name;
+  path_ = name;
+  name_ = shown.empty() ? name : shown;
+  created_ = false;
   struct stat st;
   if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) fail("create", kNotRegular);
   errno = 0;
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // A file this call creates is removed again by abandon().
+  int fd = ::open(name.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0) {
+    created_ = true;
+  } else if (errno == EEXIST) {
+    errno = 0;
+    fd = ::open(name.c_str(), kFlags | O_CREAT, 0666);
+  }
   if (fd < 0) {
     if (errno == ENXIO) fail("create", kNotRegular);  // a FIFO without a reader
     fail("create");
@@ -51,8 +63,10 @@ void OutputFile::open(const std::string& name) {
     ::close(fd);
     fail("create", kNotRegular);
   }
+  dev_ = st.st_dev;
+  ino_ = st.st_ino;
   errno = 0;
-  if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     const int err = errno;
     ::close(fd);
     errno = err;
@@ -65,6 +79,25 @@ void OutputFile::open(const std::string& name) {
     errno = err;
     fail("create");
   }
+}
+
+void OutputFile::truncate() {
+  errno = 0;
+  if (ftruncate(fileno(f_), 0) != 0) fail("create");
+}
+
+void OutputFile::abandon() {
+  if (f_) {
+    std::fclose(f_);
+    f_ = nullptr;
+    if (created_) unlink(path_.c_str());
+  }
+  created_ = false;
+}
+
+bool OutputFile::is_named(const std::string& path) const {
+  struct stat st;
+  return f_ != nullptr && stat(path.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
 }
 
 void OutputFile::line(std::string_view text) {
@@ -80,6 +113,49 @@ void OutputFile::close() {
   const bool closed = std::fclose(f_) == 0;
   f_ = nullptr;
   if (!flushed || err || !closed) fail("write");
+}
+
+void WholeFile::open(const std::string& name) {
+  name_ = name;
+  target_ = name;
+  // A symbolic link stays: the file it names is the one replaced.
+  std::error_code ec;
+  if (std::filesystem::is_symlink(name, ec)) {
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(name, ec);
+    if (!ec) target_ = resolved.string();
+  }
+  struct stat st;
+  const bool exists = stat(target_.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // Refused as OutputFile refuses a directory or a FIFO of that name.
+    OutputFile probe;
+    probe.open_unchanged(target_, name_);
+  }
+  const std::filesystem::path target(target_);
+  temp_path_ =
+      (target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()) + ".tmp")).string();
+  temp_.open(temp_path_, name_);
+  // The new file keeps the permissions of the one it replaces.
+  if (exists) chmod(temp_path_.c_str(), st.st_mode & 07777);
+}
+
+void WholeFile::write(std::string_view text) {
+  temp_.line(text);
+  temp_.close();
+  if (std::rename(temp_path_.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    unlink(temp_path_.c_str());
+    temp_path_.clear();
+    throw Stop{{" Cannot write file " + name_ + ": " + std::strerror(err)}, kExitFatal};
+  }
+  temp_path_.clear();
+}
+
+void WholeFile::abandon() {
+  if (temp_path_.empty()) return;
+  temp_.abandon();
+  unlink(temp_path_.c_str());
+  temp_path_.clear();
 }
 
 }  // namespace shf::cli

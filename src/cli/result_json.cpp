@@ -3,6 +3,7 @@
 #include "cli/force_json.hpp"
 #include "cli/measured_files.hpp"
 #include "cli/run_request.hpp"
+#include "cli/version.hpp"
 
 namespace shf::cli {
 
@@ -82,6 +83,25 @@ json blocked_json(const Result& r) {
   if (out.empty()) return nullptr;
   if (out.size() == 1) return out[0];
   return out;
+}
+
+const char* termination_kind_name(Termination::Kind kind) {
+  switch (kind) {
+    case Termination::Kind::Converged: return "converged";
+    case Termination::Kind::IterationLimit: break;
+  }
+  return "iteration limit";
+}
+
+// How the calculation ended; for the 72Ge program's stages also whether
+// each met its tolerance (the mesh stage's null when it did not run).
+json termination_json(const Result& r) {
+  json t = {{"kind", termination_kind_name(r.termination.kind)}, {"message", r.termination.message}};
+  if (r.settings.method == Method::Program) {
+    t["basis_converged"] = r.basis_converged;
+    t["mesh_converged"] = r.mesh_history.empty() ? json(nullptr) : json(r.mesh_converged);
+  }
+  return t;
 }
 
 }  // namespace
@@ -170,8 +190,7 @@ json result_json(const Result& r) {
       {"force_parameters", force_json(r.settings.force)},
       {"settings", settings_json(r.settings)},
       {"converged", r.converged()},
-      {"termination",
-       {{"kind", r.converged() ? "converged" : "iteration limit"}, {"message", r.termination.message}}},
+      {"termination", termination_json(r)},
       {"iterations",
        {{"basis", r.basis_history.size()}, {"mesh", r.mesh_history.size()}, {"grid", r.grid_history.size()}}},
       {"energy", energy_json(r)},
@@ -186,6 +205,7 @@ json result_json(const Result& r) {
     doc["channels"] = std::move(channels);
   }
   if (json e = experiment_json(r); !e.is_null()) doc["experiment"] = std::move(e);
+  stamp(doc);  // "program" {"name", "version"} and "schema_version"
   return doc;
 }
 

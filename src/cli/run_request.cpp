@@ -46,7 +46,8 @@ double real(const std::string& option, const std::optional<double>& value, doubl
     refuse(option, std::string(zero_allowed ? "must not be negative" : "must be positive") + ", not " +
                        shortest_decimal(*value));
   }
-  return *value;
+  // -0 is 0: the same settings, the same file names and document.
+  return *value == 0.0 ? 0.0 : *value;
 }
 
 }  // namespace

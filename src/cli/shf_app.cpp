@@ -17,6 +17,8 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/command_help.hpp"
+#include "cli/file_names.hpp"
 #include "cli/force_json.hpp"
 #include "cli/header.hpp"
 #include "cli/heap.hpp"
@@ -28,6 +30,7 @@
 #include "cli/run_log.hpp"
 #include "cli/streams.hpp"
 #include "cli/threads.hpp"
+#include "cli/version.hpp"
 #include "engine/engine.hpp"
 #include "format/fortran_format.hpp"
 #include "model/shell_table.hpp"
@@ -47,6 +50,7 @@ struct RunOptions {
   std::string force_file;
   std::string json;  // empty: no JSON; "-": standard output
   std::string out;   // empty: the current directory
+  bool quiet = false;  // no summary, no progress bar
 };
 
 std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
@@ -59,14 +63,16 @@ std::string format(const char* f, ...) {
   return buf;
 }
 
-// A decimal real number (no blanks, no hex), finite.
-std::optional<double> read_real(const std::string& text) {
+// A decimal real number (no blanks, no hex), finite; `out_of_range` tells a
+// number beyond the doubles (1e999, 1e-400) from a text that is none.
+std::optional<double> read_real(const std::string& text, bool* out_of_range = nullptr) {
   const char* first = text.data();
   const char* last = first + text.size();
   if (first != last && *first == '+') ++first;
   if (first == last || *first == '+') return std::nullopt;
   double value = 0.0;
   const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  if (out_of_range != nullptr) *out_of_range = ec == std::errc::result_out_of_range && end == last;
   if (ec != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
   return value;
 }
@@ -97,10 +103,16 @@ CLI::Validator integer_text() {
 CLI::Validator real_text() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        if (!read_real(text)) return "not a finite number: \"" + text + "\"";
-        return {};
+        bool out_of_range = false;
+        if (read_real(text, &out_of_range)) return {};
+        return (out_of_range ? "out of range: \"" : "not a finite number: \"") + text + "\"";
       },
       "");
+}
+
+// Texts: a name, a choice or a path; an empty one is no value.
+CLI::Validator not_empty() {
+  return CLI::Validator([](std::string& text) -> std::string { return text.empty() ? "an empty value" : ""; }, "");
 }
 
 std::optional<long long> integer_of(const std::string& text) {
@@ -172,7 +184,7 @@ std::vector<std::string> forces_lines() {
 // terminal.
 class ProgressBar {
  public:
-  ProgressBar() : shown_(isatty(STDERR_FILENO) == 1) {}
+  explicit ProgressBar(bool wanted = true) : shown_(wanted && isatty(STDERR_FILENO) == 1) {}
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
   // A run that stops leaves the bar's line ended before its message.
@@ -312,6 +324,30 @@ std::vector<std::string> run_header_lines(const Settings& s) {
   return out;
 }
 
+// "converged  yes (...)", or "no (...): " and what did not converge: the
+// stages of the 72Ge program's method that ended at their iteration limit,
+// and the calculation's own account of how it ended.
+std::string convergence_line(const Result& r) {
+  const Settings& s = r.settings;
+  const std::string counts =
+      s.method == Method::Grid
+          ? format("%zu iterations", r.grid_history.size())
+          : format("basis %zu iterations, mesh %zu iterations, tolerance %s MeV", r.basis_history.size(),
+                   r.mesh_history.size(), shortest_decimal(s.tolerance).c_str());
+  std::vector<std::string> limits;
+  if (s.method == Method::Program) {
+    if (!r.basis_converged) limits.push_back("basis");
+    if (!r.mesh_history.empty() && !r.mesh_converged) limits.push_back("mesh");
+  }
+  if (r.converged() && limits.empty()) return "converged  yes (" + counts + ")";
+  std::string why;
+  if (limits.size() == 1) why = "the " + limits[0] + " stage ended at its iteration limit";
+  if (limits.size() == 2) why = "the basis and mesh stages ended at their iteration limits";
+  if (!r.converged() && (limits.empty() || r.termination.kind != Termination::Kind::IterationLimit))
+    why += (why.empty() ? "" : "; ") + r.termination.message;
+  return "converged  no (" + counts + "): " + why;
+}
+
 std::vector<std::string> summary_lines(const Result& r, const std::vector<std::string>& files) {
   const Radii& x = r.radii;
   const Settings& s = r.settings;
@@ -343,12 +379,7 @@ std::vector<std::string> summary_lines(const Result& r, const std::vector<std::s
     measured += format("B %.3f MeV (computed %.4f)", m.binding_energy->value, -r.total());
   if (m.charge_radius) measured += format("%sr_ch %.4f fm", measured.empty() ? "" : ", ", m.charge_radius->value);
   if (!measured.empty()) out.push_back("measured   " + measured);
-  if (s.method == Method::Grid)
-    out.push_back(format("converged  %s (%zu iterations)", r.converged() ? "yes" : "no", r.grid_history.size()));
-  else
-    out.push_back(format("converged  %s (basis %zu iterations, mesh %zu iterations, tolerance %s MeV)",
-                         r.converged() ? "yes" : "no", r.basis_history.size(), r.mesh_history.size(),
-                         shortest_decimal(s.tolerance).c_str()));
+  out.push_back(convergence_line(r));
   for (std::size_t i = 0; i < files.size(); ++i) out.push_back((i == 0 ? "written    " : "           ") + files[i]);
   return out;
 }
@@ -374,6 +405,45 @@ Settings request_settings(const RunRequest& r) {
   }
 }
 
+// --json naming the run's result file or log, as a path (hard links are
+// found once the files are open).
+void refuse_json_naming_outputs(const std::string& json, const std::string& result_name, const std::string& log_name) {
+  if (json.empty() || json == "-") return;
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::weakly_canonical(json, ec);
+  if (ec) return;
+  for (const auto& [name, what] : {std::pair{&result_name, "result file"}, std::pair{&log_name, "log"}}) {
+    const std::filesystem::path p = std::filesystem::weakly_canonical(*name, ec);
+    if (!ec && p == target) throw Refused{"--json: " + json + " is the run's " + what};
+  }
+}
+
+// Every output of a run is looked at before any file is changed: the result
+// file and log are opened (created when missing) without truncating them, the
+// JSON document gets its temporary file; when one of them cannot be had, the
+// files this created are removed and the others left as they were. The JSON
+// file replaces its name only once the document is complete, so a run that
+// stops leaves an earlier document as it was.
+void open_outputs(const std::string& result_name, const std::string& log_name, const std::string& json_name,
+                  OutputFile& result, OutputFile& log, WholeFile& json) {
+  try {
+    result.open_unchanged(result_name);
+    log.open_unchanged(log_name);
+    if (!json_name.empty()) {
+      json.open(json_name);
+      if (json.names(result) || json.names(log))
+        throw Refused{"--json: " + json_name + " is the run's " + (json.names(result) ? "result file" : "log")};
+    }
+  } catch (...) {
+    json.abandon();
+    log.abandon();
+    result.abandon();
+    throw;
+  }
+  result.truncate();
+  log.truncate();
+}
+
 int run_command(RunOptions& o) {
   if (!o.force_file.empty()) {
     if (o.request.force) throw Refused{"--force-file: give --force or --force-file, not both"};
@@ -386,24 +456,23 @@ int run_command(RunOptions& o) {
   const Settings s = request_settings(o.request);
   const Execution execution = execution_of(o.request);
   const std::filesystem::path dir = o.out.empty() ? std::filesystem::path() : std::filesystem::path(o.out);
+  const std::string stem = run_file_stem(s);
+  const std::string result_name = (dir / (stem + ".txt")).string();
+  const std::string log_name = (dir / (stem + ".log")).string();
+  refuse_json_naming_outputs(o.json, result_name, log_name);
   if (!dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) throw Stop{{"Cannot create directory " + o.out + ": " + ec.message()}, kExitFatal};
   }
-  const std::string stem = run_file_stem(s);
-  const std::string result_name = (dir / (stem + ".txt")).string();
-  const std::string log_name = (dir / (stem + ".log")).string();
 
-  ProgressBar bar;
+  ProgressBar bar(!o.quiet);
   if (s.method == Method::Program) prefault_heap(expected_heap_bytes(s));
 
-  // Every file is created before the calculation starts.
-  OutputFile result, log, json;
-  result.open(result_name);
-  log.open(log_name);
+  OutputFile result, log;
+  WholeFile json;
   const bool json_file = !o.json.empty() && o.json != "-";
-  if (json_file) json.open(o.json);
+  open_outputs(result_name, log_name, json_file ? o.json : "", result, log, json);
   for (const std::string& line : run_header_lines(s)) result.line(line);
   log.line(s.method == Method::Grid ? "# iteration      energy [MeV]" : kLogHeader);
 
@@ -426,13 +495,12 @@ int run_command(RunOptions& o) {
   const std::string doc = result_json(res).dump(2);
   std::vector<std::string> files = {result_name, log_name};
   if (json_file) {
-    json.line(doc);
-    json.close();
+    json.write(doc);
     files.push_back(o.json);
   }
   if (o.json == "-")
     print(doc);
-  else
+  else if (!o.quiet)
     for (const std::string& line : summary_lines(res, files)) print(line);
   return 0;
 }
@@ -468,7 +536,9 @@ int matter_command(const MatterOptions& o) {
   } catch (const std::domain_error& e) {
     throw Stop{{e.what()}, kExitFatal};
   }
-  const std::string doc = matter_json(force, m, equation_of_state(force, matter_densities())).dump(2);
+  nlohmann::json document = matter_json(force, m, equation_of_state(force, matter_densities()));
+  stamp(document);  // who wrote it, and the layout
+  const std::string doc = document.dump(2);
   if (!o.json.empty() && o.json != "-") {
     OutputFile json;
     json.open(o.json);
@@ -487,9 +557,11 @@ int refuse(const std::string& message) {
   return kExitUsage;
 }
 
-// Standard output must have taken everything.
-int finish(int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+// Standard output must have taken everything; a closed one took nothing of
+// what a finished command had for it.
+int finish(Streams& streams, int status) {
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (failed || (status == 0 && streams.standard_output_failed())) {
     std::fputs("shf: Cannot write standard output\n", stderr);
     return status == 0 ? kExitFatal : status;
   }
@@ -510,26 +582,7 @@ std::string joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::string run_file_stem(const Settings& s) {
-  std::string stem = "structure_" + s.nucleus.name + "_" + s.force.name + "_coulomb-" + coulomb_name(s.coulomb);
-  if (!s.force.j2_terms) stem += "_noJ2";
-  if (s.force.centre_of_mass == CentreOfMass::None) stem += "_nocm";
-  if (s.force.centre_of_mass == CentreOfMass::TwoBody) stem += "_cm2";
-  if (s.method == Method::Grid) {
-    stem += std::string("_pairing-") + pairing_mode_name(s.pairing.mode) + "_acc" + shortest_decimal(s.accuracy);
-    if (s.step > 0.0) stem += "_h" + shortest_decimal(s.step);
-    if (s.box > 0.0) stem += "_R" + shortest_decimal(s.box);
-    if (s.pairing.strength_n != 0.0) stem += "_Vn" + shortest_decimal(s.pairing.strength_n);
-    if (s.pairing.strength_p != 0.0) stem += "_Vp" + shortest_decimal(s.pairing.strength_p);
-    if (s.max_iterations != run_defaults::kIterations) stem += "_it" + std::to_string(s.max_iterations);
-    return stem;
-  }
-  int channels = s.channels;
-  if (channels == 0) channels = highest_channel(s.nucleus);
-  return stem + "_ndim" + std::to_string(s.ndim) + "_b" + shortest_decimal(oscillator_length(s)) + "_basis" +
-         std::to_string(s.basis_iterations) + "_mesh" + std::to_string(s.mesh_iterations) + "_tol" +
-         shortest_decimal(s.tolerance) + "_ch" + std::to_string(channels);
-}
+std::string run_file_stem(const Settings& s) { return result_file_stem(s); }
 
 int main_shf(int argc, char** argv) {
   Streams streams;
@@ -541,6 +594,8 @@ int main_shf(int argc, char** argv) {
   namespace d = run_defaults;
   CLI::App app{"Skyrme-Hartree-Fock ground state of spherical nuclei.", "shf"};
   app.require_subcommand(1);
+  app.formatter(std::make_shared<CommandListFormatter>());
+  app.set_version_flag("--version", std::string("shf ") + version(), "Print the version and exit");
   RunOptions o;
   // The options as texts, read into the request after parsing.
   std::string nucleus, z, n, force, coulomb, method, pairing, vn, vp, j2, cm, accuracy, step, box, iterations, ndim,
@@ -628,19 +683,25 @@ int main_shf(int argc, char** argv) {
       ->default_str(std::to_string(d::kChannels));
   run->add_option("--json", o.json, "Write the result as JSON to FILE; - for standard output instead of the summary")
       ->type_name("FILE|-");
+  run->add_flag("-q,--quiet", o.quiet,
+                "No summary on standard output and no progress bar; warnings and errors still go to standard error");
   run->add_option("--out", o.out, "Directory of the result file and log (created if missing); default: here")
       ->type_name("DIR");
   run->add_option("--threads", threads, "Most threads per parallel region; 0: the OpenMP thread limit")
       ->type_name("T")
       ->transform(integer_text())
       ->default_str(std::to_string(d::kThreads));
+  // An empty text would read as "not given" and quietly take the default.
+  for (const char* name : {"--nucleus", "--force", "--force-file", "--j2", "--cm", "--coulomb", "--method", "--pairing",
+                           "--json", "--out"})
+    run->get_option(name)->check(not_empty());
 
   CLI::App* list = app.add_subcommand("list", "Show the built-in tables.");
   list->require_subcommand(1);
   CLI::App* list_nuclei = list->add_subcommand("nuclei", "Nuclei: Z, N, A, highest occupied channel, measured B and r_ch");
   CLI::App* list_forces = list->add_subcommand("forces", "Skyrme forces, their parameters and conventions");
   bool forces_json = false;
-  list_forces->add_flag("--json", forces_json, "As a JSON array of force files");
+  list_forces->add_flag("--json", forces_json, "As JSON: the force files under \"forces\", with \"program\" and \"schema_version\"");
 
   CLI::App* matter = app.add_subcommand(
       "matter", "Nuclear matter of a force: saturation density, E/A, incompressibility, symmetry energy and its "
@@ -657,7 +718,7 @@ int main_shf(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return finish(app.exit(e));
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return finish(streams, app.exit(e));
     // A word that is no command is named as such, rather than reported as a
     // missing command.
     const std::pair<const CLI::App*, const char*> levels[] = {{&app, "run, list, matter"}, {list, "nuclei, forces"}};
@@ -671,19 +732,20 @@ int main_shf(int argc, char** argv) {
   try {
     if (list_nuclei->parsed()) {
       for (const std::string& line : nuclei_lines()) print(line);
-      return finish(0);
+      return finish(streams, 0);
     }
     if (list_forces->parsed()) {
       if (forces_json) {
-        nlohmann::json all = nlohmann::json::array();
-        for (const Force& f : built_in_forces()) all.push_back(force_json(f));
+        nlohmann::json all = {{"forces", nlohmann::json::array()}};
+        for (const Force& f : built_in_forces()) all["forces"].push_back(force_json(f));
+        stamp(all);
         print(all.dump(2));
       } else {
         for (const std::string& line : forces_lines()) print(line);
       }
-      return finish(0);
+      return finish(streams, 0);
     }
-    if (matter->parsed()) return finish(matter_command(mo));
+    if (matter->parsed()) return finish(streams, matter_command(mo));
     RunRequest& r = o.request;
     const auto text = [](const std::string& t) { return t.empty() ? std::nullopt : std::optional<std::string>(t); };
     r.nucleus = text(nucleus);
@@ -710,23 +772,23 @@ int main_shf(int argc, char** argv) {
     r.tol = real_of(tol);
     r.channels = integer_of(channels);
     r.threads = integer_of(threads);
-    return finish(run_command(o));
+    return finish(streams, run_command(o));
   } catch (const Refused& r) {
-    return finish(refuse(r.message));
+    return finish(streams, refuse(r.message));
   } catch (const Stop& s) {
     std::fprintf(stderr, "shf: %s\n", joined(s.lines).c_str());
-    return finish(s.status);
+    return finish(streams, s.status);
   } catch (const Error& e) {
     const bool refused = e.kind() == ErrorKind::InvalidSettings || e.kind() == ErrorKind::UnknownForce ||
                          e.kind() == ErrorKind::UnknownNucleus;
     std::fprintf(stderr, "shf: %s\n", e.what());
-    return finish(refused ? kExitUsage : kExitFatal);
+    return finish(streams, refused ? kExitUsage : kExitFatal);
   } catch (const AllocationFailure& e) {
     std::fprintf(stderr, "shf: %s\n", allocation_error(e.bytes).what());
-    return finish(kExitFatal);
+    return finish(streams, kExitFatal);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "shf: %s\n", allocation_error(0).what());
-    return finish(kExitFatal);
+    return finish(streams, kExitFatal);
   }
 }
 

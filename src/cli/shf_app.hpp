@@ -8,9 +8,10 @@
 
 namespace shf::cli {
 
-// The name of a run's result file and log without the extension: every
-// setting that changes the numbers is in it (threads do not), e.g.
-// "structure_208Pb_SLy4_coulomb-on_pairing-mixed_acc0.01".
+// The name of a run's result file and log without the extension:
+// "structure_" and the run's readable name (file_names.hpp), e.g.
+// "structure_208Pb_SLy4_e833f87dea"; settings that differ give different
+// names, threads do not.
 std::string run_file_stem(const Settings& s);
 
 // The whole program; returns the exit status (0 done, 1 stopped, 2 refused).

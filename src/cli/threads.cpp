@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -70,6 +72,37 @@ void prefer_passive_waiting(char** argv) {
   // Not started again: go on with the policy the runtime has.
 }
 
+std::size_t runtime_stack_size(const std::function<const char*(const char*)>& get) {
+  for (const char* name : {"OMP_STACKSIZE", "GOMP_STACKSIZE"}) {
+    const char* text = get(name);
+    if (text == nullptr) continue;
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    if (!std::isdigit(static_cast<unsigned char>(*p))) continue;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(p, &end, 10);
+    if (errno != 0) continue;
+    while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+    int shift = 10;
+    if (*end != '\0') {
+      switch (std::tolower(static_cast<unsigned char>(*end))) {
+        case 'b': shift = 0; break;
+        case 'k': shift = 10; break;
+        case 'm': shift = 20; break;
+        case 'g': shift = 30; break;
+        default: shift = -1;
+      }
+      ++end;
+      while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+      if (shift < 0 || *end != '\0') continue;
+    }
+    if (value > (~0ULL >> shift)) continue;
+    return static_cast<std::size_t>(value << shift);
+  }
+  return 0;
+}
+
 int ThisMachine::max_threads() { return omp_get_max_threads(); }
 bool ThisMachine::team_fixed() { return std::getenv("OMP_NUM_THREADS") != nullptr; }
 int ThisMachine::processors() { return omp_get_num_procs(); }
@@ -90,12 +123,18 @@ double ThisMachine::now_us() {
 std::string ThisMachine::start(int threads) {
   std::vector<pthread_t> probe;
   probe.reserve(static_cast<std::size_t>(threads - 1));
+  // The stacks the runtime's threads will have, where the environment sets them.
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  if (const std::size_t stack = runtime_stack_size([](const char* n) { return std::getenv(n); }); stack > 0)
+    pthread_attr_setstacksize(&attr, stack);
   int err = 0;
   for (int k = 1; k < threads && err == 0; ++k) {
     pthread_t t;
-    err = pthread_create(&t, nullptr, idle, nullptr);
+    err = pthread_create(&t, &attr, idle, nullptr);
     if (err == 0) probe.push_back(t);
   }
+  pthread_attr_destroy(&attr);
   for (pthread_t t : probe) pthread_join(t, nullptr);
   if (err != 0)
     return "Cannot start " + std::to_string(threads) + " threads (" + std::strerror(err) +

@@ -1,5 +1,6 @@
 #pragma once
 // The threads of a run of the programs.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -31,6 +32,12 @@ void choose_waiting_by_default();
 // cannot be started again. The statically linked programs do not need it
 // (src/cli/passive_waiting.cpp).
 void prefer_passive_waiting(char** argv);
+
+// The stack size [bytes] the OpenMP runtime gives its threads when the
+// environment chooses one (OMP_STACKSIZE, else GOMP_STACKSIZE: a number with
+// an optional unit B, K, M or G, K when none); 0 when it does not (the
+// threads then take the system's default, as pthread_create's).
+std::size_t runtime_stack_size(const std::function<const char*(const char*)>& get);
 
 // What the team decisions of a run read from the machine and do to it (a
 // test hands in a scripted one).

@@ -260,6 +260,32 @@ void extrapolate(const Result& coarse, double d, Result& r) {
       }
 }
 
+// Why the solution is not a bound nucleus (empty when it is): a nucleon
+// would leave it. With pairing (a mean gap above 1 keV) the Fermi energy is
+// above zero; without, an occupied level (the last ones of a sharp Fermi
+// surface, or the blocked one) lies above zero. In the box such states are
+// states of the box, and the energy depends on the box.
+std::string unbound_problem(const GridSolution& sol, const Nucleus& nucleus, bool pairing) {
+  char text[300];
+  for (Isospin q : kIsospins) {
+    const char* kind = q == Isospin::Proton ? "proton" : "neutron";
+    const bool paired = pairing && sol.mean_gap[q] > 1e-3;
+    if (paired && sol.fermi_energy[q] > 0.0) {
+      std::snprintf(text, sizeof text, "the force does not bind %s: its %s Fermi energy is %+.3f MeV (above 0)",
+                    nucleus.name.c_str(), kind, sol.fermi_energy[q]);
+      return text;
+    }
+    for (const GridLevel& l : sol.levels) {
+      if (l.id.q != q || !(l.energy > 0.0) || !(l.blocked || (!paired && l.v2 > 1e-6))) continue;
+      std::snprintf(text, sizeof text,
+                    "the force does not bind %s: its occupied %s level (l %d, j %d/2) lies at %+.3f MeV (above 0)",
+                    nucleus.name.c_str(), kind, l.id.l, l.id.twoj, l.energy);
+      return text;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Result run_grid(const Settings& settings, Observer* observer, const Execution& execution) {
@@ -328,6 +354,8 @@ Result run_grid(const Settings& settings, Observer* observer, const Execution& e
     }
     if (!found) sol = even;
   }
+  if (const std::string why = unbound_problem(sol, res.nucleus, g.pairing.mode != PairingMode::Off); !why.empty())
+    throw Error(ErrorKind::Unbound, why);
   fill_result(res.settings, f, sol, res);
   // A solution on another step from this one, as a result.
   const auto on_step = [&](double step) {

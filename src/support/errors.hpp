@@ -48,6 +48,7 @@ enum class ErrorKind {
   OutsideMesh,         // a radius beyond the last mesh point
   InvalidArgument,     // a routine's argument outside its domain
   Cancelled,           // the observer stopped the run
+  Unbound,             // the force does not bind the nucleus (a Fermi energy or an occupied level above 0)
 };
 
 class Error : public std::runtime_error {

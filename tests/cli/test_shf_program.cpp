@@ -14,6 +14,7 @@
 #include "cli/result_tables.hpp"
 #include "cli/shf_app.hpp"
 #include "cli/test_shf_run.hpp"
+#include "cli/version.hpp"
 #include "engine/engine.hpp"
 #include "functional/nuclear_matter.hpp"
 #include "format/fortran_format.hpp"
@@ -76,7 +77,7 @@ TEST(ShfRun, WritesTheResultFileAndLogOfThe72GeProgram) {
   ASSERT_EQ(shf.status, 0) << shf.err;
   EXPECT_EQ(shf.err, "");  // standard error is not a terminal: no progress bar
   const std::string stem = run_file_stem(standard_settings());
-  EXPECT_EQ(stem, "structure_72Ge_SLy4_coulomb-on_ndim8_b1.8_basis14_mesh14_tol0_ch7");
+  EXPECT_EQ(stem, "structure_72Ge_SLy4_j2-on_program_ndim8_b1.8_basis14_mesh14_tol0_29f09e0eb9");
   std::vector<std::string> files = shf.files;
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{stem + ".log", stem + ".txt"}));
@@ -266,7 +267,8 @@ TEST(ShfRefusal, RefusesWithStatusTwoAndOneLine) {
       {{"run", "--b", "0"}, "shf: --b: must be positive, not 0"},
       {{"run", "--b", "-1.8"}, "shf: --b: must be positive, not -1.8"},
       {{"run", "--b", "nan"}, "shf: --b: not a finite number: \"nan\""},
-      {{"run", "--b", "1e999"}, "shf: --b: not a finite number: \"1e999\""},
+      {{"run", "--b", "1e999"}, "shf: --b: out of range: \"1e999\""},
+      {{"run", "--b", "1e-400"}, "shf: --b: out of range: \"1e-400\""},
       {{"run", "--b", "1.8fm"}, "shf: --b: not a finite number: \"1.8fm\""},
       {{"run", "--basis-iterations", "0"}, "shf: --basis-iterations: must be at least 1, not 0"},
       {{"run", "--mesh-iterations", "-1"}, "shf: --mesh-iterations: must be at least 0, not -1"},
@@ -324,6 +326,8 @@ TEST(ShfMatter, PrintsTheSaturationPropertiesOfAForce) {
   EXPECT_EQ(m["symmetry_slope"], nm.symmetry_slope);
   EXPECT_EQ(m["hbar2m"]["n"], force_named("SV-bas").hbar2m_n());
   EXPECT_EQ(m["equation_of_state"]["rho"].size(), 80u);
+  EXPECT_EQ(m["schema_version"], kSchemaVersion);
+  EXPECT_EQ(m["program"], program_json());
   EXPECT_EQ(m["equation_of_state"]["neutron"][0], energy_per_nucleon(force_named("SV-bas"), 0.005, 1.0));
   const auto lines = test::split_lines(text.out);
   ASSERT_EQ(lines.size(), 7u) << text.out;

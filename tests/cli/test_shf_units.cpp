@@ -115,7 +115,7 @@ TEST(RunFileStem, DiffersForEverySetting) {
   base.b = 1.8;
   base.tolerance = 0.0;
   base.channels = 7;
-  EXPECT_EQ(run_file_stem(base), "structure_72Ge_SLy4_coulomb-on_ndim8_b1.8_basis14_mesh14_tol0_ch7");
+  EXPECT_EQ(run_file_stem(base), "structure_72Ge_SLy4_j2-on_program_ndim8_b1.8_basis14_mesh14_tol0_29f09e0eb9");
   Settings no_channels = base;
   no_channels.channels = 0;  // the same calculation
   EXPECT_EQ(run_file_stem(no_channels), run_file_stem(base));

@@ -61,6 +61,34 @@ TEST(WaitingDefaults, OnlyWhatTheEnvironmentLeavesOpen) {
   }
 }
 
+// The stack size of the runtime's threads as the runtime reads the
+// environment, so that the threads tried first are as large as its own.
+TEST(RuntimeStackSize, ReadAsTheRuntimeReadsIt) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::size_t bytes;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{{"OMP_STACKSIZE", "64M"}}, 64u << 20},
+      {{{"OMP_STACKSIZE", " 512 "}}, 512u << 10},
+      {{{"OMP_STACKSIZE", "2g"}}, std::size_t{2} << 30},
+      {{{"OMP_STACKSIZE", "100000 B"}}, 100000},
+      {{{"OMP_STACKSIZE", "8k"}, {"GOMP_STACKSIZE", "1M"}}, 8u << 10},
+      {{{"OMP_STACKSIZE", "lots"}, {"GOMP_STACKSIZE", "1M"}}, 1u << 20},
+      {{{"OMP_STACKSIZE", "4 MB"}}, 0},
+      {{{"OMP_STACKSIZE", "-4M"}}, 0},
+      {{{"OMP_STACKSIZE", "99999999999999999999999"}}, 0},
+  };
+  for (const Case& c : cases) {
+    const auto get = [&](const char* name) -> const char* {
+      const auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(runtime_stack_size(get), c.bytes) << (c.env.empty() ? "" : c.env.begin()->second);
+  }
+}
+
 // A machine whose load follows a script over time; the clock moves only
 // when the test says so.
 class ScriptedMachine final : public Machine {

@@ -131,3 +131,35 @@ TEST(GridRun, TwoBodyCentreOfMassCorrection) {
 
 }  // namespace
 }  // namespace shf
+
+namespace shf {
+namespace {
+
+// Beyond the drip line the run ends with Unbound, saying why: an occupied
+// level above zero (a collapsed gap, 178Sn past N = 126), a Fermi energy
+// above zero (paired, 76Ca); just inside it, a bound result.
+TEST(GridRun, UnboundNucleiAreErrorsThatSayWhy) {
+  struct Case {
+    const char* nucleus;
+    const char* why;
+  };
+  for (const Case c : {Case{"178Sn", "occupied neutron level"}, Case{"76Ca", "neutron Fermi energy"}}) {
+    SCOPED_TRACE(c.nucleus);
+    Settings s = grid(c.nucleus);
+    s.pairing.mode = PairingMode::Mixed;
+    try {
+      run(s);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Unbound);
+      EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.nucleus), std::string::npos) << e.what();
+    }
+  }
+  Settings s = grid("176Sn");
+  s.pairing.mode = PairingMode::Mixed;
+  EXPECT_TRUE(run(s).converged());
+}
+
+}  // namespace
+}  // namespace shf

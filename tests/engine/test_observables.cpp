@@ -175,7 +175,9 @@ TEST(EveryNucleus, ConvergesWithTheRecommendedSettings) {
     EXPECT_TRUE(r.converged());
     EXPECT_EQ(r.channels.nlj, n.highest_channel());
     EXPECT_NEAR(-r.total() / *measured.binding_energy(n.Z(), n.N()), 1.0, 0.04);
-    if (const auto rc = measured.charge_radius(n.Z(), n.N())) EXPECT_NEAR(r.radii.charge / *rc, 1.0, 0.05);
+    if (const auto rc = measured.charge_radius(n.Z(), n.N())) {
+      EXPECT_NEAR(r.radii.charge / *rc, 1.0, 0.05);
+    }
   }
 }
 

@@ -61,6 +61,8 @@ struct ChildSetup {
   // A pending alarm (kept across exec) that turns a program blocked for this
   // many seconds into a SIGALRM; 0 for none.
   unsigned watchdog = 0;
+  // The program run: the 72Ge program unless given.
+  const char* program = SHF_EXE;
 };
 
 // Runs the program with the arguments in a new directory below /tmp (or in
@@ -112,10 +114,10 @@ inline ProgramRun run_program(const std::vector<std::string>& args, std::string 
     if (setup.watchdog > 0) alarm(setup.watchdog);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(SHF_EXE));
+    argv.push_back(const_cast<char*>(setup.program));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(SHF_EXE, argv.data());
+    execv(setup.program, argv.data());
     _exit(127);
   }
   int wstatus = 0;
