@@ -603,7 +603,8 @@ PYBIND11_MODULE(_shf, m) {
                              "pairing of protons and neutrons")
       .def_property_readonly("blocked", [](const shf::Result& r) { return to_python(shf::cli::result_json(r)["blocked"]); },
                              "the blocked level(s) of an odd nucleus, or None")
-      .def_property_readonly("converged", &shf::Result::converged, "the iteration met its tolerance")
+      .def_property_readonly("converged", &shf::cli::reported_converged,
+                             "the iteration met its tolerance (every stage that ran) at an energy below 0")
       .def_property_readonly("termination", [](const shf::Result& r) { return to_python(shf::cli::result_json(r)["termination"]); })
       .def_property_readonly("seconds",
                              [](const shf::Result& r) {

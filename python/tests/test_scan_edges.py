@@ -93,12 +93,12 @@ def test_damaged_results_keep_what_one_intact_file_proves(small_scan, client, tm
 
 # (two ways of asking, which are the same runs)
 SAME_RUNS = [
-    (dict(b=2), dict(b=2.0)),
-    (dict(tol=0), dict(tol=-0.0)),
+    (dict(b=2, method="program"), dict(b=2.0, method="program")),
+    (dict(tol=0, method="program"), dict(tol=-0.0, method="program")),
     (dict(accuracy=1e-2), dict(accuracy=0.010)),
     (dict(nuclei="Pb208"), dict(nuclei="208Pb ")),
     (dict(forces=["SLy4 "]), dict(forces="SLy4")),
-    (dict(nuclei="16O,16O,O16", ndim=[8, 8]), dict(nuclei="16O", ndim=8)),
+    (dict(nuclei="16O,16O,O16", ndim=[8, 8], method="program"), dict(nuclei="16O", ndim=8, method="program")),
 ]
 
 
@@ -158,14 +158,15 @@ REFUSED = [
     (dict(nuclei=","), nothing, shf.InvalidSettings, "nuclei: none given"),
     (dict(forces=[]), nothing, shf.InvalidSettings, "forces: none given"),
     (dict(ndim=[]), nothing, shf.InvalidSettings, "ndim: none given"),
-    (dict(ndim=[8, "8"]), nothing, shf.InvalidSettings, "ndim: not an integer but str"),
+    (dict(ndim=[8, "8"], method="program"), nothing, shf.InvalidSettings, "ndim: not an integer but str"),
     (dict(ndim=10 ** 20), nothing, shf.InvalidSettings, "ndim: out of range: 100000000000000000000"),
-    (dict(b=[1.8, True]), nothing, shf.InvalidSettings, "b: not a number but bool"),
+    (dict(b=[1.8, True], method="program"), nothing, shf.InvalidSettings, "b: not a number but bool"),
     (dict(nuclei=["16O", "1\n6O"]), nothing, shf.UnknownNucleus, 'nucleus: not a nucleus: "1\n6O"'),
     (dict(nuclei=["16O", "Xx17"]), nothing, shf.UnknownNucleus, 'nucleus: not a nucleus: "Xx17"'),
     (dict(forces=["SLy4\u2028x"]), nothing, shf.UnknownForce, "force: SLy4\u2028x not in"),
     (dict(nuclei=[16]), nothing, shf.InvalidSettings, "nuclei: not a name but int: 16"),
     (dict(bogus=1), nothing, shf.InvalidSettings, "bogus: not an option of a scan"),
+    (dict(ndim=8), nothing, shf.InvalidSettings, "ndim: applies to the program method only"),
     (dict(scheduler="127.0.0.1"), nothing, shf.InvalidSettings,
      "scheduler: 127.0.0.1: missing port number in address '127.0.0.1'"),
     (dict(scheduler="bogus://x"), nothing, shf.InvalidSettings, "scheduler: bogus://x: unknown address scheme 'bogus'"),

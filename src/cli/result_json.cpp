@@ -179,6 +179,12 @@ json experiment_json(const Result& r) {
   return out.empty() ? json(nullptr) : out;
 }
 
+bool reported_converged(const Result& r) {
+  const bool stages = r.settings.method == Method::Grid ||
+                      (r.basis_converged && (r.mesh_history.empty() || r.mesh_converged));
+  return r.converged() && stages && r.total() <= 0.0;
+}
+
 json result_json(const Result& r) {
   json channels = json::array();
   for (int k = 1; k <= r.channels.nlj; ++k) channels.push_back(channel_label(r.channels, k));
@@ -189,7 +195,7 @@ json result_json(const Result& r) {
       {"force", r.settings.force.name},
       {"force_parameters", force_json(r.settings.force)},
       {"settings", settings_json(r.settings)},
-      {"converged", r.converged()},
+      {"converged", reported_converged(r)},
       {"termination", termination_json(r)},
       {"iterations",
        {{"basis", r.basis_history.size()}, {"mesh", r.mesh_history.size()}, {"grid", r.grid_history.size()}}},

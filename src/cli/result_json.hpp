@@ -34,6 +34,12 @@ inline constexpr RadialColumn kRadialColumns[] = {
 };
 
 nlohmann::json settings_json(const Settings& s);
+// Whether a run is reported as converged (the document's "converged", the
+// summary's line, Python's Result.converged): the calculation met its
+// tolerance, every stage of the program's method that ran did, and the
+// energy is below zero (a solution above it is no bound nucleus).
+bool reported_converged(const Result& result);
+
 nlohmann::json result_json(const Result& result);
 nlohmann::json level_json(const Level& level);
 

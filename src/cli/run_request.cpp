@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/engine.hpp"
 #include "model/shell_table.hpp"
@@ -58,6 +60,7 @@ std::string RequestError::text(bool command_line) const {
 }
 
 std::string command_line_option(const std::string& option) {
+  if (option == "extrapolate") return "--no-extrapolation";  // the flag that turns it off
   std::string s = "--" + option;
   for (char& c : s)
     if (c == '_') c = '-';
@@ -167,6 +170,22 @@ Settings settings_of(const RunRequest& r) {
                              std::to_string(channels));
     s.channels = channels == 0 ? highest : channels;
   }
+  // An option of the other method would be ignored silently: refused.
+  const bool grid = s.method == Method::Grid;
+  const std::vector<std::pair<const char*, bool>> program_only = {
+      {"ndim", r.ndim.has_value()},         {"b", r.b.has_value()},
+      {"basis_iterations", r.basis_iterations.has_value()}, {"mesh_iterations", r.mesh_iterations.has_value()},
+      {"tol", r.tol.has_value()},           {"channels", r.channels.has_value()}};
+  const std::vector<std::pair<const char*, bool>> grid_only = {
+      {"pairing", r.pairing.has_value() && s.pairing.mode != PairingMode::Off},
+      {"pairing_strength_n", r.pairing_strength_n.has_value()},
+      {"pairing_strength_p", r.pairing_strength_p.has_value()},
+      {"accuracy", r.accuracy.has_value()}, {"step", r.step.has_value()}, {"box", r.box.has_value()},
+      {"iterations", r.iterations.has_value()}, {"error_estimate", r.error_estimate},
+      {"extrapolate", !r.extrapolate}};
+  for (const auto& [option, given] : grid ? program_only : grid_only)
+    if (given) refuse(option, std::string("applies to the ") + (grid ? "program" : "grid") + " method only (this run's method is " +
+                                  (grid ? "grid" : "program") + ")");
   integer("threads", r.threads, d::kThreads, 0);
   if (const std::string problem = settings_problem(s); !problem.empty()) refuse("", problem);
   return s;

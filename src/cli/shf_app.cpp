@@ -339,12 +339,15 @@ std::string convergence_line(const Result& r) {
     if (!r.basis_converged) limits.push_back("basis");
     if (!r.mesh_history.empty() && !r.mesh_converged) limits.push_back("mesh");
   }
-  if (r.converged() && limits.empty()) return "converged  yes (" + counts + ")";
+  // A solution above zero energy is no bound nucleus, however it ended.
+  const std::string unbound = r.total() > 0.0 ? "E > 0: " + r.nucleus.name + " is not bound with the force " + s.force.name : "";
+  if (reported_converged(r)) return "converged  yes (" + counts + ")";
   std::string why;
   if (limits.size() == 1) why = "the " + limits[0] + " stage ended at its iteration limit";
   if (limits.size() == 2) why = "the basis and mesh stages ended at their iteration limits";
   if (!r.converged() && (limits.empty() || r.termination.kind != Termination::Kind::IterationLimit))
     why += (why.empty() ? "" : "; ") + r.termination.message;
+  if (!unbound.empty()) why += (why.empty() ? "" : "; ") + unbound;
   return "converged  no (" + counts + "): " + why;
 }
 

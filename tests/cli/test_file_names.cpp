@@ -88,14 +88,14 @@ TEST(RunName, TheSameCalculationHasTheSameName) {
   EXPECT_EQ(run_name(settings(a)), run_name(settings(z)));
   // The program's stages: b and channels given as their defaults.
   a.method = b.method = "program";
+  b.accuracy.reset();  // a grid option: refused with the program's stages
   b.b = default_oscillator_length(208);
   b.channels = highest_channel(nucleus_named("208Pb"));
   EXPECT_EQ(run_name(settings(a)), run_name(settings(b)));
-  // Settings of the other method change nothing.
-  RunRequest grid = named("40Ca"), grid_ndim = named("40Ca");
+  // Settings of the other method are refused, not ignored.
+  RunRequest grid_ndim = named("40Ca");
   grid_ndim.ndim = 20;
-  grid_ndim.tol = 1e-3;
-  EXPECT_EQ(run_name(settings(grid)), run_name(settings(grid_ndim)));
+  EXPECT_THROW(settings(grid_ndim), RequestError);
 }
 
 TEST(RunName, ShowsTheChoicesInFourDigits) {

@@ -209,6 +209,9 @@ TEST(ShfConvergence, TheSummarySaysWhichStageDidNotConverge) {
        "converged  no (basis 3 iterations, mesh 2 iterations, tolerance 0 MeV): ",
        "the basis and mesh stages ended at their iteration limits", false, false},
       {with(o16, {"--mesh-iterations", "0"}), "converged  yes (basis ", "", true, nullptr},
+      // A solution above zero energy: not a bound nucleus, and the line says so.
+      {{"run", "--nucleus", "12C", "--force", "T", "--method", "program"}, "converged  no (basis 200 iterations",
+       "the basis stage ended at its iteration limit; E > 0: 12C is not bound with the force T", false, true},
       // The grid calculation counts the iterations of both of its grids.
       {{"run", "--nucleus", "16O", "--iterations", "3"}, "converged  no (", "not converged after 3",
        nullptr, nullptr},

@@ -287,6 +287,12 @@ TEST(ShfRefusal, RefusesWithStatusTwoAndOneLine) {
       {{"run", "--j2", "yes"}, "shf: --j2: yes not in {on,off}"},
       {{"run", "--force-file", "/nonexistent.json"}, "shf: --force-file: cannot read /nonexistent.json"},
       {{"run", "--threads", "-2"}, "shf: --threads: must be at least 0, not -2"},
+      // An option of the other method would change nothing: refused.
+      {{"run", "--nucleus", "16O", "--ndim", "8"}, "shf: --ndim: applies to the program method only (this run's method is grid)"},
+      {{"run", "--tol", "0"}, "shf: --tol: applies to the program method only"},
+      {{"run", "--method", "program", "--accuracy", "0.001"}, "shf: --accuracy: applies to the grid method only (this run's method is program)"},
+      {{"run", "--method", "program", "--pairing", "mixed"}, "shf: --pairing: applies to the grid method only"},
+      {{"run", "--method", "program", "--no-extrapolation"}, "shf: --no-extrapolation: applies to the grid method only"},
       {{"run", "--bogus"}, "shf: The following argument was not expected: --bogus"},
       {{"run", "--ndim"}, "shf: --ndim: 1 required N missing"},
       {{"list"}, "shf: A subcommand is required"},

@@ -30,6 +30,7 @@ Result made_up_result(const std::string& nucleus) {
   r.basis_history.resize(5);
   r.mesh_history.resize(2);
   r.last_stage = Stage::Mesh;
+  r.basis_converged = true;
   r.mesh_converged = true;
   r.termination.kind = Termination::Kind::Converged;
   r.radii = {2.5, 2.25, 2.375, 2.625, -0.25};
