@@ -6,7 +6,7 @@
 set -euo pipefail
 need=()
 for p in g++ cmake make libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev time \
-         pybind11-dev python3-dev python3-numpy python3-matplotlib python3-distributed python3-pytest python3-tqdm \
+         pybind11-dev python3-dev python3-numpy python3-matplotlib python3-distributed python3-pytest python3-tqdm python3-scipy \
          python3-setuptools python3-wheel python3-pip python3-venv help2man pkgconf git; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done

@@ -495,7 +495,9 @@ int run_command(RunOptions& o) {
   result.close();
   log.close();
 
-  const std::string doc = result_json(res).dump(2);
+  // The document only when it goes somewhere (its text costs as much as a
+  // tenth of a run).
+  const std::string doc = json_file || o.json == "-" ? result_json(res).dump(2) : std::string();
   std::vector<std::string> files = {result_name, log_name};
   if (json_file) {
     json.write(doc);

@@ -265,21 +265,39 @@ void extrapolate(const Result& coarse, double d, Result& r) {
 // above zero; without, an occupied level (the last ones of a sharp Fermi
 // surface, or the blocked one) lies above zero. In the box such states are
 // states of the box, and the energy depends on the box.
+// The top of the protons' Coulomb barrier: the highest central potential
+// outside its minimum [MeV] (0 without Coulomb).
+double coulomb_barrier(const GridFields& protons) {
+  const std::vector<double>& U = protons.U;
+  const auto lowest = std::min_element(U.begin(), U.end());
+  return std::max(0.0, *std::max_element(lowest, U.end()));
+}
+
+// Neutrons above 0 leave; protons above 0 but below their Coulomb barrier
+// are held by it (the measured proton-rich nuclei beyond the proton drip
+// line, 104Te, 108Xe, ...), so for them the barrier is the limit.
 std::string unbound_problem(const GridSolution& sol, const Nucleus& nucleus, bool pairing) {
   char text[300];
   for (Isospin q : kIsospins) {
-    const char* kind = q == Isospin::Proton ? "proton" : "neutron";
+    const bool proton = q == Isospin::Proton;
+    const char* kind = proton ? "proton" : "neutron";
+    const double limit = proton ? coulomb_barrier(sol.fields.p) : 0.0;
+    char where[80];
+    if (proton && limit > 0.0)
+      std::snprintf(where, sizeof where, "above the Coulomb barrier, %+.3f MeV", limit);
+    else
+      std::snprintf(where, sizeof where, "above 0");
     const bool paired = pairing && sol.mean_gap[q] > 1e-3;
-    if (paired && sol.fermi_energy[q] > 0.0) {
-      std::snprintf(text, sizeof text, "the force does not bind %s: its %s Fermi energy is %+.3f MeV (above 0)",
-                    nucleus.name.c_str(), kind, sol.fermi_energy[q]);
+    if (paired && sol.fermi_energy[q] > limit) {
+      std::snprintf(text, sizeof text, "the force does not bind %s: its %s Fermi energy is %+.3f MeV (%s)",
+                    nucleus.name.c_str(), kind, sol.fermi_energy[q], where);
       return text;
     }
     for (const GridLevel& l : sol.levels) {
-      if (l.id.q != q || !(l.energy > 0.0) || !(l.blocked || (!paired && l.v2 > 1e-6))) continue;
+      if (l.id.q != q || !(l.energy > limit) || !(l.blocked || (!paired && l.v2 > 1e-6))) continue;
       std::snprintf(text, sizeof text,
-                    "the force does not bind %s: its occupied %s level (l %d, j %d/2) lies at %+.3f MeV (above 0)",
-                    nucleus.name.c_str(), kind, l.id.l, l.id.twoj, l.energy);
+                    "the force does not bind %s: its occupied %s level (l %d, j %d/2) lies at %+.3f MeV (%s)",
+                    nucleus.name.c_str(), kind, l.id.l, l.id.twoj, l.energy, where);
       return text;
     }
   }

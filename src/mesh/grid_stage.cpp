@@ -23,6 +23,12 @@ std::vector<std::pair<int, int>> grid_channels(int l_max) {
 namespace {
 
 constexpr double kFourPi = 4.0 * kPi;
+// A pairing field below this everywhere has collapsed [MeV] (far below any
+// gap of an open shell, 0.3 MeV and more).
+constexpr double kCollapsedGap = 1e-3;
+// At convergence a field below this everywhere is a collapse on its way
+// (the iteration ends on the change of the fields, not on their size).
+constexpr double kCollapsingGap = 1e-2;
 
 // The densities of one isospin at the grid points from its levels.
 struct IsospinDensities {
@@ -99,6 +105,9 @@ struct Iteration {
   PerIsospin<std::vector<Pentadiagonal>> hamiltonians;
   PerIsospin<GridFields> fields;
   PerIsospin<std::vector<double>> delta;  // pairing fields
+  // A species whose pairing field has vanished (a closed shell): its
+  // levels are filled from below from then on.
+  PerIsospin<char> collapsed = {0, 0};
   PerIsospin<double> lambda;
   PerIsospin<std::vector<BcsLevel>> bcs_levels;
   PerIsospin<BcsSolution> bcs;
@@ -111,6 +120,23 @@ struct Iteration {
 
   int number(Isospin q) const { return q == Isospin::Proton ? Z : N; }
   bool pairing() const { return s.pairing.mode != PairingMode::Off; }
+  bool paired(Isospin q) const { return pairing() && !collapsed[q]; }
+
+  // Delta = 0 is always a solution of the gap equation; in a closed shell it
+  // is the one the iteration falls to, geometrically. Once the field of a
+  // species is below kCollapsedGap everywhere (and it holds no blocked
+  // level), it is that solution: the species continues without pairing,
+  // and without the levels of the window above its Fermi energy.
+  bool check_collapse(Isospin q, double below) {
+    if (!pairing() || s.pairing.mode == PairingMode::ConstantGap || collapsed[q]) return false;
+    for (const LevelId& id : s.blocked)
+      if (id.q == q) return false;
+    for (double d : delta[q])
+      if (!(std::fabs(d) < below)) return false;
+    collapsed[q] = 1;
+    std::fill(delta[q].begin(), delta[q].end(), 0.0);
+    return true;
+  }
   double strength(Isospin q) const { return q == Isospin::Proton ? s.pairing.strength_p : s.pairing.strength_n; }
 
   void start() {
@@ -220,7 +246,7 @@ struct Iteration {
     for (std::size_t c = 0; c < channels.size(); ++c)
       if (active[c]) channel_hamiltonian(g, fields[q], channels[c].first, channels[c].second, hamiltonians[q][c]);
     if (first) lambda[q] = fill_energy(q, number(q));
-    const double above = pairing() ? s.pairing.window + 10.0 * s.pairing.diffuseness : 3.0;
+    const double above = paired(q) ? s.pairing.window + 10.0 * s.pairing.diffuseness : 3.0;
     double cut = lambda[q] + above;
     std::vector<int> want(channels.size(), 0);
     for (;;) {
@@ -260,7 +286,7 @@ struct Iteration {
         level.degeneracy = lv.twoj + 1;
         if (s.pairing.mode == PairingMode::ConstantGap) {
           level.gap = 12.0 / std::sqrt(A);
-        } else if (pairing()) {
+        } else if (paired(q)) {
           double gap = 0.0;
           for (int i = 0; i < g.n; ++i) gap += delta[q][i] * lv.u[k][i] * lv.u[k][i];
           level.gap = g.h * gap;
@@ -327,7 +353,7 @@ struct Iteration {
       }
       std::vector<double>& dq = out_delta[q];
       dq.assign(static_cast<std::size_t>(g.n), 0.0);
-      if (pairing() && s.pairing.mode != PairingMode::ConstantGap)
+      if (paired(q) && s.pairing.mode != PairingMode::ConstantGap)
         for (int i = 0; i < g.n; ++i)
           dq[i] = -strength(q) / 2.0 * (1.0 - eta * local[i].rho.t / kPairingRho0) * dens[q].kappa[i];
     }
@@ -380,7 +406,10 @@ struct Iteration {
       for (std::vector<double>* a : {&fields[q].f, &fields[q].df, &fields[q].d2f, &fields[q].U, &fields[q].W})
         for (double& x : *a) x = v[at++];
       if (pairing())
-        for (double& x : delta[q]) x = v[at++];
+        for (double& x : delta[q]) {
+          const double value = v[at++];
+          x = collapsed[q] ? 0.0 : value;  // a collapsed species keeps no field
+        }
     }
   }
 };
@@ -407,6 +436,9 @@ GridSolution solve_on_grid(const Functional& f, int Z, int N, const GridSettings
   const int kLinear = restart ? 0 : 3;
   for (int iter = 1; iter <= s.max_iterations; ++iter) {
     it.max_residual = 0.0;
+    // From a solution at once; from the start once the levels have settled.
+    if (restart || iter > kLinear + 2)
+      for (Isospin q : kIsospins) it.check_collapse(q, kCollapsedGap);
     for (Isospin q : kIsospins) {
       it.solve_levels(q, iter == 1 && !restart, iter % 10 == 0);
       it.occupy(q);
@@ -438,8 +470,14 @@ GridSolution solve_on_grid(const Functional& f, int Z, int N, const GridSettings
     out.energy_change = iter > 1 ? std::fabs(energy - last_energy) : INFINITY;
     out.field_change = change;
     if (progress) progress(iter, energy);
-    const bool done = iter > 1 && out.energy_change < s.tolerance && change < s.field_tolerance &&
-                      it.max_residual < s.field_tolerance;
+    bool done = iter > 1 && out.energy_change < s.tolerance && change < s.field_tolerance &&
+                it.max_residual < s.field_tolerance;
+    if (done && iter < s.max_iterations) {
+      // A vanishing pairing field: on to the unpaired solution.
+      bool collapsing = false;
+      for (Isospin q : kIsospins) collapsing = it.check_collapse(q, kCollapsingGap) || collapsing;
+      if (collapsing) done = false;
+    }
     last_energy = energy;
     if (done) {
       out.converged = true;

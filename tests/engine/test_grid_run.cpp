@@ -50,8 +50,8 @@ TEST(GridRun, AccuracyIsMetAndItsErrorEstimated) {
 }
 
 // A closed-shell nucleus: the gaps vanish (the iteration takes them to
-// zero, linearly: they end below the field tolerance, a thousandth of a
-// physical gap) and pairing changes nothing.
+// zero geometrically; below a thousandth of a physical gap the species is
+// taken as unpaired) and pairing changes nothing.
 TEST(GridRun, ClosedShellsArePairingFree) {
   for (const char* nucleus : {"16O", "48Ca"}) {
     SCOPED_TRACE(nucleus);
@@ -61,8 +61,8 @@ TEST(GridRun, ClosedShellsArePairingFree) {
     const Result mixed = run(s);
     EXPECT_NEAR(mixed.total(), off.total(), 1e-5);
     for (Isospin q : kIsospins) {
-      EXPECT_LT(mixed.pairing[q].gap, 2e-3);
-      EXPECT_NEAR(mixed.pairing[q].energy, 0.0, 1e-5);
+      EXPECT_EQ(mixed.pairing[q].gap, 0.0);
+      EXPECT_EQ(mixed.pairing[q].energy, 0.0);
     }
   }
 }
@@ -78,6 +78,7 @@ TEST(GridRun, PairingKeepsTheParticleNumbersAndBinds) {
   EXPECT_NEAR(particles(r, Isospin::Proton), 50.0, 1e-8);
   EXPECT_NEAR(particles(r, Isospin::Neutron), 70.0, 1e-8);
   EXPECT_GT(r.pairing.n.gap, 0.5);
+  EXPECT_EQ(r.pairing.p.gap, 0.0);  // Z = 50: the protons' shell is closed
   EXPECT_LT(r.pairing.n.gap, 2.5);
   EXPECT_LT(r.pairing.n.energy, -1.0);
   EXPECT_LT(r.total(), off.total());
@@ -143,7 +144,8 @@ TEST(GridRun, UnboundNucleiAreErrorsThatSayWhy) {
     const char* nucleus;
     const char* why;
   };
-  for (const Case c : {Case{"178Sn", "occupied neutron level"}, Case{"76Ca", "neutron Fermi energy"}}) {
+  for (const Case c : {Case{"178Sn", "occupied neutron level"}, Case{"76Ca", "neutron Fermi energy"},
+                       Case{"28Ca", "proton Fermi energy is +5.1"}, Case{"28Ca", "above the Coulomb barrier, +3."}}) {
     SCOPED_TRACE(c.nucleus);
     Settings s = grid(c.nucleus);
     s.pairing.mode = PairingMode::Mixed;
@@ -156,9 +158,18 @@ TEST(GridRun, UnboundNucleiAreErrorsThatSayWhy) {
       EXPECT_NE(std::string(e.what()).find(c.nucleus), std::string::npos) << e.what();
     }
   }
-  Settings s = grid("176Sn");
-  s.pairing.mode = PairingMode::Mixed;
-  EXPECT_TRUE(run(s).converged());
+  // The last bound tin; and measured nuclei beyond the proton drip line,
+  // whose protons lie above 0 but below the Coulomb barrier.
+  for (const char* nucleus : {"176Sn", "104Te", "108Xe"}) {
+    SCOPED_TRACE(nucleus);
+    Settings s = grid(nucleus);
+    s.pairing.mode = PairingMode::Mixed;
+    const Result r = run(s);
+    EXPECT_TRUE(r.converged());
+    if (r.nucleus.Z > 50) {
+      EXPECT_GT(r.pairing.p.fermi_energy, 0.0);
+    }
+  }
 }
 
 }  // namespace
