@@ -5,19 +5,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "basis/basis_nodes.hpp"
 #include "basis/energies.hpp"
-#include "basis/kinetic.hpp"
+#include "basis/hamiltonian.hpp"
 #include "basis/levels.hpp"
-#include "basis/makewf.hpp"
-#include "basis/potential_matrix.hpp"
+#include "basis/node_densities.hpp"
 #include "cli/shf72ge.hpp"
 #include "engine/engine.hpp"
+#include "engine/run_arrays.hpp"
 #include "engine/stages.hpp"
-#include "mesh/updatewf.hpp"
+#include "mesh/levels_on_mesh.hpp"
+#include "mesh/mesh_densities.hpp"
+#include "mesh/shooting_points.hpp"
+#include "mesh/update.hpp"
 
 namespace {
 
@@ -26,19 +30,14 @@ using namespace shf;
 // The standard setting after its oscillator stage, handed over to the mesh.
 struct Standard {
   Calculation c = prepare(program_settings(*find_force("SLy4"), CoulombMode::On, 8, 1.8, 14, 14));
-  RunArrays& a = c.arrays;
-  const ChannelTable& ch = c.result.channels;
-  const Functional& f = c.result.functional;
-  const ThreadPolicy& threads = c.threads;
+  std::shared_ptr<const ShootingPoints> points;
   Standard() {
     run_basis_stage(c, nullptr);
-    allocate_wave_functions(a);
-    makewf(ch, 8, 1.8, a.coef_p, a.coef_n, 1e-30, 25.0, 5.0, 100, 100, a.rr.data(), a.wf_rk);
-    for (int k = 1; k <= 7; ++k)
-      for (int i = 1; i <= 8; ++i) {
-        a.esp_rk(i, k, 1) = a.esp_p(i, k);
-        a.esp_rk(i, k, 2) = a.esp_n(i, k);
-      }
+    const MeshGeometry& g = c.settings.mesh;
+    c.mesh = allocate_mesh_state(8, 7, g.points());
+    c.mesh.r = mesh_points(g);
+    basis_levels_on_mesh(c.basis_problem(), c.basis, c.mesh);
+    points = std::make_shared<const ShootingPoints>(shooting_points(g, c.mesh.r.data(), c.mesh.points()));
   }
 };
 
@@ -50,18 +49,19 @@ Standard& standard() {
 // One oscillator-basis iteration: update, matrices, levels, energies.
 void BM_BasisIteration(benchmark::State& state) {
   Standard& s = standard();
-  RunArrays& a = s.a;
+  const BasisProblem p = s.c.basis_problem();
+  BasisState& st = s.c.basis;
   BasisNodes nodes;
-  nodes.build(s.ch, 8, 1.8);
+  nodes.build(p.channels, p.ndim, p.b, p.threads);
+  NodeDensities dens;
   for (auto _ : state) {
-    updaterho(s.threads, 7, 8, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, 0.5, a.rhomat_p, a.rhomat_n);
-    calckine(s.f, s.threads, s.ch, 8, 1.8, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes);
-    calcvmat(s.f, s.threads, s.ch, 8, 1.8, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes);
-    splevel(s.threads, 7, 8, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, a.esp_p, a.coef_p, a.esp_n, a.coef_n);
-    double ehf = 0, er = 0;
-    hfenergy(s.f, s.ch, 8, a.occ, a.rhomat_p, a.rhomat_n, a.tfree_p, a.tfree_n, a.esp_p, a.esp_n, ehf);
-    rearrange(s.f, s.threads, s.ch, 8, 1.8, a.rhomat_p, a.rhomat_n, er, &nodes);
-    benchmark::DoNotOptimize(ehf + er);
+    mix_density_matrices(p.threads, 0.5, LevelWeights::ChannelTrace, st);
+    dens.fill(p.threads, p.channels, nodes, st.density);
+    hamiltonian_matrices(p, nodes, dens, st);
+    solve_levels(p.threads, st);
+    const double e =
+        basis_hf_energy(p.functional, p.channels, st) + basis_rearrangement_energy(p.functional, nodes, dens);
+    benchmark::DoNotOptimize(e);
   }
 }
 BENCHMARK(BM_BasisIteration)->Unit(benchmark::kMillisecond);
@@ -69,15 +69,17 @@ BENCHMARK(BM_BasisIteration)->Unit(benchmark::kMillisecond);
 // One wave-function update of the coordinate-space stage from the same states.
 void BM_WaveFunctionUpdate(benchmark::State& state) {
   Standard& s = standard();
+  const MeshProblem p = s.c.mesh_problem();
+  MeshPointDensities densities;
+  fill_mesh_point_densities(p, s.c.mesh, level_bounds(s.c.mesh), densities);
   for (auto _ : state) {
     state.PauseTiming();
-    Array3 esp = s.a.esp_rk;
-    Array5 wf = s.a.wf_rk;
+    MeshState m = s.c.mesh;
     state.ResumeTiming();
     Warnings warnings;
-    updatewf(s.f, s.threads, s.ch, 8, s.a.occ, 1e-30, 25.0, 5.0, 100, 100, 1e-8, s.a.rr.data(), 0.2, esp, wf,
-             warnings);
-    benchmark::DoNotOptimize(esp.data());
+    LevelBounds bounds;
+    update_wave_functions(p, 0.2, densities, s.points, m, bounds, warnings);
+    benchmark::DoNotOptimize(m.energies.p.data());
   }
 }
 BENCHMARK(BM_WaveFunctionUpdate)->Unit(benchmark::kMillisecond);

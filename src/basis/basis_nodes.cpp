@@ -101,14 +101,4 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b, const ThreadP
   }
 }
 
-const double* NodeSource::x() const { return nodes ? nodes->x : standard_rule().x; }
-const double* NodeSource::w() const { return nodes ? nodes->w : standard_rule().w; }
-
-const NodeFunctions& NodeSource::functions(const ChannelTable& ch, int k, int ndim, double b,
-                                           NodeFunctions& fresh) const {
-  if (nodes != nullptr) return nodes->channels[k - 1];
-  fresh.fill(ch.l(k), ndim, b, x(), BasisNodes::npt);
-  return fresh;
-}
-
 }  // namespace shf

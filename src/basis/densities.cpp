@@ -2,6 +2,8 @@
 
 #include "model/constants.hpp"
 #include "numerics/parallel.hpp"
+#include "basis/density_sums.hpp"
+#include "numerics/lanes.hpp"
 #include "numerics/radial.hpp"
 
 namespace shf {
@@ -15,42 +17,6 @@ void RadialTable::shape(const ChannelTable& ch, int ndim_, double r_, int order_
   R.assign(size, 0.0);
   dR.assign(order >= 1 ? size : 0, 0.0);
   d2R.assign(order >= 2 ? size : 0, 0.0);
-}
-
-void RadialTable::fill(const ChannelTable& ch, int ndim_, double b, double r_, int order_) {
-  shape(ch, ndim_, r_, order_);
-  const unsigned want = kWantRnl | (order >= 1 ? kWantDdr : 0u) | (order >= 2 ? kWantD2dr2 : 0u);
-  for (int k = 1; k <= nlj; ++k) {
-    const int l = ch.l(k);
-    const std::size_t base = static_cast<std::size_t>(ndim) * (k - 1);
-    // Channels of the same l (j = l -+ 1/2, next to each other) share them.
-    if (k > 1 && ch.l(k - 1) == l) {
-      const std::size_t prev = base - static_cast<std::size_t>(ndim);
-      for (int n = 0; n < ndim; ++n) {
-        R[base + n] = R[prev + n];
-        if (order >= 1) dR[base + n] = dR[prev + n];
-        if (order >= 2) d2R[base + n] = d2R[prev + n];
-      }
-      continue;
-    }
-    for (int n = 0; n < ndim; ++n) {
-      const RadialValues v = shf::radial_values(n, l, b, r, want);
-      R[base + n] = v.r;
-      if (order >= 1) dR[base + n] = v.dr;
-      if (order >= 2) d2R[base + n] = v.d2r;
-    }
-  }
-}
-
-void BasisPoint::fill(const ChannelTable& ch, int ndim, double b, double r_) {
-  r = r_;
-  rs = (r == 0.0) ? kDensitySmallRadius : r;
-  tab.fill(ch, ndim, b, rs, 2);
-  if (r == 0.0) {
-    tab0.fill(ch, ndim, b, r, 0);
-  } else {
-    tab0 = RadialTable{};
-  }
 }
 
 std::vector<BasisPoint> basis_points(const ChannelTable& ch, int ndim, double b, const double* r, int count,
@@ -245,102 +211,66 @@ double sum_divj(const ChannelTable& ch, const RadialTable& t, const Array3& mat)
 
 using SumFn = double (*)(const ChannelTable&, const RadialTable&, const Array3&);
 
-inline void both(SumFn f, const ChannelTable& ch, const RadialTable& t, const Array3& rhomat_p,
-                 const Array3& rhomat_n, double& out_p, double& out_n, double& out) {
-  out_p = f(ch, t, rhomat_p);
-  out_n = f(ch, t, rhomat_n);
-  out = out_n + out_p;
+void both(SumFn f, const ChannelTable& ch, const RadialTable& t, const PerIsospin<Array3>& density,
+          DensityValue& out) {
+  out.p = f(ch, t, density.p);
+  out.n = f(ch, t, density.n);
+  out.t = out.n + out.p;
 }
 
-// The radius of the radial functions and 1/r factors (r = 0 is shifted).
-inline double shifted(double r) { return r == 0.0 ? kDensitySmallRadius : r; }
+// All six densities at one point, each summed on its own.
+void one_point(const ChannelTable& ch, const BasisPoint& pt, const PerIsospin<Array3>& density, LocalDensities& d) {
+  both(sum_rho, ch, pt.rho_table(), density, d.rho);
+  both(sum_tau, ch, pt.tab, density, d.tau);
+  both(sum_j, ch, pt.tab, density, d.j);
+  both(sum_laprho, ch, pt.tab, density, d.laprho);
+  both(sum_ddrrho, ch, pt.tab, density, d.ddrrho);
+  both(sum_divj, ch, pt.tab, density, d.divj);
+}
 
 }  // namespace
 
-// ---- evaluation at r ----
-
-void density_rho(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-                 const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out) {
-  RadialTable t;
-  t.fill(ch, ndim, b, r, 0);
-  both(sum_rho, ch, t, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_tau(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-                 const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out) {
-  RadialTable t;
-  t.fill(ch, ndim, b, shifted(r), 1);
-  both(sum_tau, ch, t, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_j(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-               const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out) {
-  RadialTable t;
-  t.fill(ch, ndim, b, shifted(r), 0);
-  both(sum_j, ch, t, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_laprho(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-                    const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out) {
-  RadialTable t;
-  t.fill(ch, ndim, b, shifted(r), 2);
-  both(sum_laprho, ch, t, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_ddrrho(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-                    const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out) {
-  RadialTable t;
-  t.fill(ch, ndim, b, shifted(r), 1);
-  both(sum_ddrrho, ch, t, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_divj(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-                  const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out) {
-  RadialTable t;
-  t.fill(ch, ndim, b, shifted(r), 1);
-  both(sum_divj, ch, t, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-// ---- evaluation from a BasisPoint ----
-
-void density_rho(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                 const Array3& rhomat_n, double& out_p, double& out_n, double& out) {
-  both(sum_rho, ch, pt.rho_table(), rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_tau(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                 const Array3& rhomat_n, double& out_p, double& out_n, double& out) {
-  both(sum_tau, ch, pt.tab, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_j(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-               const Array3& rhomat_n, double& out_p, double& out_n, double& out) {
-  both(sum_j, ch, pt.tab, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_laprho(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                    const Array3& rhomat_n, double& out_p, double& out_n, double& out) {
-  both(sum_laprho, ch, pt.tab, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_ddrrho(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                    const Array3& rhomat_n, double& out_p, double& out_n, double& out) {
-  both(sum_ddrrho, ch, pt.tab, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void density_divj(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                  const Array3& rhomat_n, double& out_p, double& out_n, double& out) {
-  both(sum_divj, ch, pt.tab, rhomat_p, rhomat_n, out_p, out_n, out);
-}
-
-void local_densities(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                     const Array3& rhomat_n, LocalDensities& d) {
-  density_rho(ch, pt, rhomat_p, rhomat_n, d.rho.p, d.rho.n, d.rho.t);
-  density_tau(ch, pt, rhomat_p, rhomat_n, d.tau.p, d.tau.n, d.tau.t);
-  density_j(ch, pt, rhomat_p, rhomat_n, d.j.p, d.j.n, d.j.t);
-  density_laprho(ch, pt, rhomat_p, rhomat_n, d.laprho.p, d.laprho.n, d.laprho.t);
-  density_ddrrho(ch, pt, rhomat_p, rhomat_n, d.ddrrho.p, d.ddrrho.n, d.ddrrho.t);
-  density_divj(ch, pt, rhomat_p, rhomat_n, d.divj.p, d.divj.n, d.divj.t);
+void local_densities_of_points(const ThreadPolicy& threads, const ChannelTable& ch,
+                               const std::vector<BasisPoint>& points, const PerIsospin<Array3>& density,
+                               std::vector<LocalDensities>& out, int width) {
+  out.resize(points.size());
+  if (points.empty()) return;
+  if (width == 0) width = widest_lanes();
+  const int lanes = width >= 4 ? 4 : 2;
+  // Groups of consecutive points away from r = 0; the rest one at a time.
+  std::vector<int> groups, singles;
+  for (std::size_t i = 0; i < points.size();) {
+    std::size_t run = 0;
+    while (run < static_cast<std::size_t>(lanes) && i + run < points.size() && points[i + run].r != 0.0) ++run;
+    if (run == static_cast<std::size_t>(lanes)) {
+      groups.push_back(static_cast<int>(i));
+      i += run;
+    } else {
+      singles.push_back(static_cast<int>(i));
+      ++i;
+    }
+  }
+  const int ndim = points[0].tab.ndim;
+  const double work = 12.0 * static_cast<double>(points.size()) * ch.nlj * ndim * ndim;
+  const int units = static_cast<int>(groups.size() + singles.size());
+  parallel_for(units, threads.team(8, work), [&](int u) {
+    if (u >= static_cast<int>(groups.size())) {
+      const int i = singles[static_cast<std::size_t>(u) - groups.size()];
+      one_point(ch, points[i], density, out[i]);
+      return;
+    }
+    const int i = groups[static_cast<std::size_t>(u)];
+    const BasisPoint* pts[4];
+    LocalDensities* dst[4];
+    for (int q = 0; q < lanes; ++q) {
+      pts[q] = &points[i + q];
+      dst[q] = &out[i + q];
+    }
+    if (lanes == 4)
+      local_densities_of_four(ch, pts, density, dst);
+    else
+      local_densities_of<2>(ch, pts, density, dst);
+  });
 }
 
 }  // namespace shf

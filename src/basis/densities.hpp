@@ -1,19 +1,21 @@
 #pragma once
-// Local one-body densities at one radius from the density matrices in the
-// oscillator basis: rho, tau, J, the Laplacian of rho, d(rho)/dr and div J.
-// Every routine returns the proton value, the neutron value and their sum.
-//
-// Two ways in:
-//  * the routines taking (ch, ndim, b, ..., r) evaluate the radial functions
-//    at r on each call;
-//  * the routines taking a BasisPoint read the radial functions from tables
-//    filled once for that radius (e.g. at fixed quadrature nodes).
-// Both give the same numbers to the bit: the radial functions are pure, and
-// every sum is formed term by term in the same order from the same values.
+// Local one-body densities from the density matrices in the oscillator
+// basis: rho, tau, J, the Laplacian of rho, d(rho)/dr and div J, each for
+// protons, neutrons and their sum, at points whose radial functions are
+// tabulated once (the quadrature nodes, the rows of the result):
+//   rho  = sum_k g_k sum_{i,m} D R_m R_i
+//   tau  = sum_k g_k sum_{i,m} D [R'_m R'_i + l(l+1)/r^2 R_m R_i]
+//   J    = sum_k (g_k / r) C_k sum_{i,m} D R_m R_i
+//   lap  = sum_k g_k sum_{i,m} D [(4/r) R_m R'_i + 2 R'_m R'_i + 2 R_m R''_i]
+//   drho = sum_k 2 g_k sum_{i,m} D R_m R'_i
+//   divJ = sum_k (g_k / r^2) C_k sum_{i,m} D [R_m R_i + 2r R_m R'_i]
+// with g_k = (2j+1)/(4 pi), C_k = j(j+1) - l(l+1) - 3/4, D = D(m+1, i+1, k);
+// each sum over channels, outer and inner states in this order, term by term.
 #include <vector>
 
 #include "functional/local_densities.hpp"
 #include "model/channels.hpp"
+#include "model/isospin.hpp"
 #include "support/thread_policy.hpp"
 #include "numerics/farray.hpp"
 
@@ -32,9 +34,7 @@ struct RadialTable {
   int order = -1;  // highest derivative filled: 0 (R), 1 (R, R'), 2 (R, R', R'')
   std::vector<double> R, dR, d2R;  // state n of channel k at n + ndim*(k-1)
 
-  // Fills R (order >= 0), R' (order >= 1) and R'' (order >= 2) at r.
-  void fill(const ChannelTable& ch, int ndim, double b, double r, int order = 2);
-  // The table of that shape (ndim states of every channel of ch, at r, up
+  // The table (ndim states of every channel of ch, at r, up
   // to derivative `order`) with every value 0, for the caller to fill.
   void shape(const ChannelTable& ch, int ndim, double r, int order);
 
@@ -50,53 +50,25 @@ struct BasisPoint {
   RadialTable tab;  // R, R', R'' at rs
   RadialTable tab0; // R at r = 0 exactly; filled only when r == 0.0
 
-  void fill(const ChannelTable& ch, int ndim, double b, double r);
-  // The table density_rho reads: at r itself, never shifted.
+  // The table rho is summed from: at r itself, never shifted.
   const RadialTable& rho_table() const { return r == 0.0 ? tab0 : tab; }
 };
 
-// The points of the radii r[0 .. count-1], each as BasisPoint::fill leaves
-// it, with the radial functions of every (n, l) evaluated at all the radii
-// side by side in vector lanes (the same bits) and the functions shared out
-// among a team of `threads` (the tables of several points at a time: for
-// rows of results, where point after point would evaluate each function at
-// one radius per call).
+// The points of the radii r[0 .. count-1]: R, R', R'' of every (n, l) at
+// rs, and R at r = 0 for a point there, each function evaluated at all the
+// radii side by side in vector lanes and the functions shared out among a
+// team of `threads`.
 std::vector<BasisPoint> basis_points(const ChannelTable& ch, int ndim, double b, const double* r, int count,
-                                     const ThreadPolicy& threads = ThreadPolicy{});
+                                     const ThreadPolicy& threads);
 
-// ---- evaluation at r (radial functions computed on the call) ----
-
-void density_rho(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-                 const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out);
-void density_tau(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-                 const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out);
-void density_j(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-               const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out);
-void density_laprho(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-                    const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out);
-void density_ddrrho(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-                    const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out);
-void density_divj(const ChannelTable& ch, int ndim, double b, const Array3& rhomat_p,
-                  const Array3& rhomat_n, double r, double& out_p, double& out_n, double& out);
-
-// ---- evaluation from the tables of a filled BasisPoint ----
-// ndim is the table's; ch must be the table the point was filled with.
-
-void density_rho(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                 const Array3& rhomat_n, double& out_p, double& out_n, double& out);
-void density_tau(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                 const Array3& rhomat_n, double& out_p, double& out_n, double& out);
-void density_j(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-               const Array3& rhomat_n, double& out_p, double& out_n, double& out);
-void density_laprho(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                    const Array3& rhomat_n, double& out_p, double& out_n, double& out);
-void density_ddrrho(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                    const Array3& rhomat_n, double& out_p, double& out_n, double& out);
-void density_divj(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                  const Array3& rhomat_n, double& out_p, double& out_n, double& out);
-
-// All six densities at the point, each exactly as its routine returns it.
-void local_densities(const ChannelTable& ch, const BasisPoint& pt, const Array3& rhomat_p,
-                     const Array3& rhomat_n, LocalDensities& d);
+// The six densities of both isospins at every point (out[i] for points[i])
+// from the density matrices: the points in groups of the lane width side by
+// side in vector lanes (2, or 4 where the processor has 256-bit registers; 0:
+// the widest available), a point at r = 0 (whose rho is read from its own
+// table) and the last few one at a time, the groups shared out among a team
+// of `threads`. Every width gives the same bits.
+void local_densities_of_points(const ThreadPolicy& threads, const ChannelTable& ch,
+                               const std::vector<BasisPoint>& points, const PerIsospin<Array3>& density,
+                               std::vector<LocalDensities>& out, int width = 0);
 
 }  // namespace shf

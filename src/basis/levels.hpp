@@ -3,30 +3,37 @@
 // A Hamiltonian element that is not a number, or a channel matrix the
 // eigensolver refuses, is an Error (NotANumber, EigensolverFailed); with
 // several, the first in (isospin, channel) order.
-#include "numerics/farray.hpp"
-
-#include "functional/occupations.hpp"
+#include "basis/basis_state.hpp"
 #include "support/thread_policy.hpp"
 
 namespace shf {
 
-// Diagonalises H_q = T_q + V_q of every channel: esp_q(i, k) ascending and
-// coef_q(., i, k) the matching unit eigenvectors.
-void splevel(const ThreadPolicy& threads, int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n, const Array3& vmat_p,
-             const Array3& vmat_n, Array2& esp_p, Array3& coef_p, Array2& esp_n, Array3& coef_n);
+// The texts of those two errors. The 72Ge program reports the
+// diagonalisation of the starting matrices as part of its density update.
+struct LevelMessages {
+  const char* not_a_number;  // followed by row, column, channel and value
+  const char* failed;
+};
+inline constexpr LevelMessages kLevelMessages = {"NaN is detected in splevel", "NSHOUD is failed in splevel."};
+inline constexpr LevelMessages kFirstUpdateMessages = {"NaN is detected in updaterho.",
+                                                       "NSHOUD is failed in updaterho."};
 
-// Replaces every channel block D of rhomat_q by
-// (1 - eta) D + eta (t / n_occ) sum_{m <= n_occ} v_m v_m^T, with t = Tr D,
-// n_occ = ceil(t - 0.001) and v_m the eigenvectors of the n_occ lowest levels.
-void updaterho(const ThreadPolicy& threads, int nlj, int ndim, const Array3& tkin_p, const Array3& tkin_n, const Array3& vmat_p,
-               const Array3& vmat_n, double eta, Array3& rhomat_p, Array3& rhomat_n);
+// Diagonalises h_q = T_q + V_q (s.kinetic + s.potential) of every channel:
+// s.energies ascending and s.vectors the matching unit eigenvectors.
+void solve_levels(const ThreadPolicy& threads, BasisState& s, const LevelMessages& messages = kLevelMessages);
 
-// The same update when the matrices were already diagonalised: coef_q as
-// splevel left it for the T_q + V_q that updaterho would solve again (the
-// same matrices give the same eigenvectors, so the same bits). With `occ`,
-// the levels take the occupations it gives instead of each channel keeping
-// its trace: D <- (1 - eta) D + eta sum_m v^2_m v_m v_m^T.
-void updaterho_from_levels(const ThreadPolicy& threads, int nlj, int ndim, const Array3& coef_p, const Array3& coef_n, double eta,
-                           Array3& rhomat_p, Array3& rhomat_n, const Occupations* occ = nullptr);
+// How the new density matrix weighs the levels of a channel.
+enum class LevelWeights {
+  // The table's shells: the n_occ = ceil(t - 0.001) lowest levels, each with
+  // t / n_occ, t = Tr D of the channel (every channel keeps its trace).
+  ChannelTrace,
+  // The levels' occupation probabilities v^2 (s.occupations).
+  Occupations,
+};
+
+// Replaces every channel block D of s.density by
+// (1 - eta) D + eta sum_m w_m v_m v_m^T, v_m the eigenvectors s.vectors of
+// the levels and w_m their weights.
+void mix_density_matrices(const ThreadPolicy& threads, double eta, LevelWeights weights, BasisState& s);
 
 }  // namespace shf

@@ -16,7 +16,6 @@ struct NodeFunctions {
   // node i at [(g * npt + i) * 4 + q] (zero beyond ndim), for four lanes.
   std::vector<double> R4, dR4, P4;
 
-  void fill(int l, int ndim_, double b, const double* x, int npt_);
   // Forms R4, dR4, P4 from R, dR, P.
   void interleave();
   double r(int n, int i) const { return R[n * npt + i]; }

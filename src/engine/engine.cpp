@@ -13,25 +13,22 @@
 #include "basis/basis_nodes.hpp"
 #include "basis/densities.hpp"
 #include "basis/energies.hpp"
-#include "basis/starting_occupations.hpp"
-#include "basis/kinetic.hpp"
+#include "basis/hamiltonian.hpp"
 #include "basis/levels.hpp"
-#include "basis/makewf.hpp"
 #include "basis/node_densities.hpp"
-#include "basis/potential_matrix.hpp"
+#include "basis/starting_occupations.hpp"
 #include "engine/observables.hpp"
 #include "engine/run_arrays.hpp"
 #include "engine/stages.hpp"
 #include "functional/coulomb.hpp"
 #include "functional/mean_fields.hpp"
-#include "mesh/densities_rk.hpp"
-#include "mesh/energies_rk.hpp"
-#include "mesh/fields_rk.hpp"
+#include "mesh/levels_on_mesh.hpp"
+#include "mesh/mesh_densities.hpp"
+#include "mesh/mesh_energies.hpp"
+#include "mesh/mesh_fields.hpp"
 #include "mesh/shooting_points.hpp"
-#include "mesh/updatewf.hpp"
-#include "numerics/gauss.hpp"
+#include "mesh/update.hpp"
 #include "numerics/standard_rule.hpp"
-#include "numerics/parallel.hpp"
 
 namespace shf {
 
@@ -67,134 +64,84 @@ void report(Observer* observer, Warnings& warnings) {
   warnings.clear();
 }
 
-// The kinetic and potential matrices of both isospins, all their blocks in
-// one region (one wake-up of the team instead of two), the dearer potential
-// blocks first.
-void basis_matrices(const Functional& f, const ThreadPolicy& threads, const ChannelTable& ch, int ndim, double b,
-                    RunArrays& a, const BasisNodes& nodes, const NodeDensities& dens) {
-  const KineticMatrices kinetic(f, threads, ch, ndim, b, a.rhomat_p, a.rhomat_n, a.tkin_p, a.tkin_n, &nodes, &dens);
-  const PotentialMatrices potential(f, threads, ch, ndim, b, a.rhomat_p, a.rhomat_n, a.vmat_p, a.vmat_n, &nodes,
-                                    &dens);
-  const int first_kinetic = potential.units();
-  parallel_for_dynamic(first_kinetic + kinetic.units(),
-                       threads.team(kWidestTeam, kinetic.work() + potential.work()), [&](int u) {
-                         if (u < first_kinetic)
-                           potential.unit(u);
-                         else
-                           kinetic.unit(u - first_kinetic);
-                       });
-  kinetic.finish();
-}
-
 // Oscillator-basis stage: the starting occupations, then n iterations of
-// update, matrices, levels and energies.
-void basis_stage(const Settings& s, const Functional& f, const ThreadPolicy& threads, const Nucleus& nucleus,
-                 const ChannelTable& ch, RunArrays& a, Result& res, Observer* observer) {
-  const int ndim = s.ndim;
-  const double b = *s.b;
+// density update, matrices, levels and energies.
+void basis_stage(const Settings& s, const BasisProblem& p, const Nucleus& nucleus, BasisState& st, Result& res,
+                 Observer* observer) {
+  const ChannelTable& ch = p.channels;
+  const int ndim = p.ndim;
   // The table's shells, kept channel by channel; or the lowest levels of all
   // channels, filled again after every diagonalisation.
   const std::optional<ShellFilling> row = find_shell_filling(nucleus.Z, nucleus.N);
   const bool lowest = !row;
-  a.occ = row ? table_occupations(*row, ndim, ch.nlj) : oscillator_occupations(nucleus.Z, nucleus.N, ch, ndim);
+  st.occupations = row ? table_occupations(*row, ndim, ch.nlj) : oscillator_occupations(nucleus.Z, nucleus.N, ch, ndim);
   const auto refill = [&] {
     for (Isospin q : kIsospins) {
       LevelEnergies e{ndim, ch.nlj, {}};
-      const Array2& esp = q == Isospin::Proton ? a.esp_p : a.esp_n;
       for (int k = 1; k <= ch.nlj; ++k)
-        for (int i = 1; i <= ndim; ++i) e.e.push_back(esp(i, k));
-      fill_lowest_levels(e, ch, q == Isospin::Proton ? nucleus.Z : nucleus.N, q, a.occ);
+        for (int i = 1; i <= ndim; ++i) e.e.push_back(st.energies[q](i, k));
+      fill_lowest_levels(e, ch, q == Isospin::Proton ? nucleus.Z : nucleus.N, q, st.occupations);
     }
   };
-  diagonal_density(a.occ, Isospin::Proton, a.rhomat_p);
-  diagonal_density(a.occ, Isospin::Neutron, a.rhomat_n);
+  for (Isospin q : kIsospins) diagonal_density(st.occupations, q, st.density[q]);
   // The rule and the radial functions at its nodes, evaluated once for the run.
   BasisNodes nodes;
-  nodes.build(ch, ndim, b, threads);
-  calcfree(f, threads, ch, ndim, b, a.tfree_p, a.tfree_n, &nodes);
+  nodes.build(ch, ndim, p.b, p.threads);
+  free_kinetic_matrices(p, nodes, st);
   // The densities at the nodes, once for each new pair of density matrices.
   NodeDensities dens;
-  dens.fill(threads, ch, nodes, a.rhomat_p, a.rhomat_n);
-  basis_matrices(f, threads, ch, ndim, b, a, nodes, dens);
+  dens.fill(p.threads, ch, nodes, st.density);
+  hamiltonian_matrices(p, nodes, dens, st);
+  // The levels of the starting matrices (the 72Ge program reports their
+  // diagonalisation as part of its first density update).
+  solve_levels(p.threads, st, lowest ? kLevelMessages : kFirstUpdateMessages);
+  if (lowest) refill();
+  const LevelWeights weights = lowest ? LevelWeights::Occupations : LevelWeights::ChannelTrace;
 
   for (int iter = 1; iter <= s.basis_iterations; ++iter) {
-    // After the first iteration, splevel has already diagonalised these matrices.
-    if (lowest) {
-      if (iter == 1) {
-        splevel(threads, ch.nlj, ndim, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, a.esp_p, a.coef_p, a.esp_n,
-                a.coef_n);
-        refill();
-      }
-      updaterho_from_levels(threads, ch.nlj, ndim, a.coef_p, a.coef_n, s.basis_mixing, a.rhomat_p, a.rhomat_n,
-                            &a.occ);
-    } else if (iter == 1) {
-      updaterho(threads, ch.nlj, ndim, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, s.basis_mixing, a.rhomat_p,
-                a.rhomat_n);
-    } else {
-      updaterho_from_levels(threads, ch.nlj, ndim, a.coef_p, a.coef_n, s.basis_mixing, a.rhomat_p, a.rhomat_n);
-    }
-    dens.fill(threads, ch, nodes, a.rhomat_p, a.rhomat_n);
-    basis_matrices(f, threads, ch, ndim, b, a, nodes, dens);
-    splevel(threads, ch.nlj, ndim, a.tkin_p, a.tkin_n, a.vmat_p, a.vmat_n, a.esp_p, a.coef_p, a.esp_n, a.coef_n);
+    mix_density_matrices(p.threads, s.basis_mixing, weights, st);
+    dens.fill(p.threads, ch, nodes, st.density);
+    hamiltonian_matrices(p, nodes, dens, st);
+    solve_levels(p.threads, st);
     if (lowest) refill();
     IterationEnergies e;
-    hfenergy(f, ch, ndim, a.occ, a.rhomat_p, a.rhomat_n, a.tfree_p, a.tfree_n, a.esp_p, a.esp_n,
-             e.ehf);
-    rearrange(f, threads, ch, ndim, b, a.rhomat_p, a.rhomat_n, e.er, &nodes, &dens);
+    e.ehf = basis_hf_energy(p.functional, ch, st);
+    e.er = basis_rearrangement_energy(p.functional, nodes, dens);
     if (record_iteration(Stage::Basis, iter, e, s.tolerance, res, observer)) break;
   }
 }
 
-// The local densities at the nodes of the 96-point rule on [0, 25] fm from
-// the density matrices, with the points of those nodes.
-DensityProfile basis_profile(const ThreadPolicy& threads, const ChannelTable& ch, const RunArrays& a,
-                             const std::vector<BasisPoint>& nodes) {
+// The profile of the 96-point rule on [0, upper]: its nodes and weights.
+DensityProfile rule_profile(const GaussRule96& rule) {
   DensityProfile p;
-  p.r.assign(a.xg.data(), a.xg.data() + kGaussPoints);
-  p.w.assign(a.wg.data(), a.wg.data() + kGaussPoints);
-  local_densities_of_points(threads, ch, nodes, a.rhomat_p, a.rhomat_n, p.d);
-  return p;
-}
-
-// The same from the wave functions on the mesh, interpolated at the nodes of
-// the rule on [0, upper] that the stage's energies use.
-DensityProfile mesh_profile(const MeshWaves& w, const RunArrays& a) {
-  DensityProfile p;
-  p.r.assign(a.xg.data(), a.xg.data() + kGaussPoints);
-  p.w.assign(a.wg.data(), a.wg.data() + kGaussPoints);
-  p.d.resize(kGaussPoints);
-  for (int i = 0; i < kGaussPoints; ++i) {
-    MeshDensities m;
-    mesh_densities_at(w, p.r[i], m);
-    DensityValue* out[6] = {&p.d[i].rho, &p.d[i].tau, &p.d[i].j, &p.d[i].ddrrho, &p.d[i].laprho, &p.d[i].divj};
-    for (int kind = 0; kind < 6; ++kind) *out[kind] = DensityValue{m.v[kind][0], m.v[kind][1], m.v[kind][2]};
-  }
+  p.r.assign(rule.x, rule.x + GaussRule96::npt);
+  p.w.assign(rule.w, rule.w + GaussRule96::npt);
   return p;
 }
 
 // The direct Coulomb potential at every node of the profile, from the
-// proton density at any radius of [0, upper] (the rule's nodes are also the
-// radii where the kernel 1/max(r, r') has its kink).
-template <class Density>
-void add_coulomb(DensityProfile& p, double upper, Density&& rho_p) {
-  p.coulomb_direct = direct_coulomb_at_nodes(p.r, upper, rho_p);
+// proton density at the nodes of the rules between them (the profile's
+// nodes are also the radii where the kernel 1/max(r, r') has its kink), the
+// density given at those radii all at once.
+template <class Densities>
+void add_coulomb(DensityProfile& p, double upper, Densities&& proton_densities) {
+  const CoulombGaps gaps = coulomb_gaps(p.r, upper);
+  p.coulomb_direct = direct_coulomb_at_nodes(gaps, proton_densities(gaps.x));
 }
 
 // Bound or occupied levels, radii and energy terms.
-template <class Density>
-void observables(const Functional& f, DensityProfile profile, double upper, Density&& rho_p, Result& res) {
-  add_coulomb(profile, upper, rho_p);
+void observables(const Functional& f, const DensityProfile& profile, Result& res) {
   res.radii = radii_of(profile, res.nucleus.Z, res.nucleus.N);
   res.terms = energy_terms(f, profile);
   const ChannelTable& ch = res.channels;
   res.levels.clear();
-  for (int q = 1; q <= 2; ++q)
+  for (Isospin q : kIsospins)
     for (int k = 1; k <= ch.nlj; ++k)
       for (int i = 1; i <= res.ndim; ++i) {
-        const double e = res.energies(i, k, q), occ = res.occupations(i, k, q);
+        const double e = res.energies(i, k, index_of(q) + 1), occ = res.occupations(i, k, index_of(q) + 1);
         if (!(e < 0.0) && occ == 0.0) continue;
         Level lv;
-        lv.isospin = q == 1 ? Isospin::Proton : Isospin::Neutron;
+        lv.isospin = q;
         lv.channel = k;
         lv.nodes = i - 1;
         lv.l = ch.l(k);
@@ -207,55 +154,47 @@ void observables(const Functional& f, DensityProfile profile, double upper, Dens
       }
 }
 
-// The 96-point rule on [0, upper] into the run's node arrays (the stored
-// rule for the usual 25 fm, the same bits as building it).
-void copy_rule(double upper, RunArrays& a) {
-  GaussRule96 own;
-  const GaussRule96& rule = rule_on(upper, own);
-  for (int i = 0; i < kGaussPoints; ++i) {
-    a.xg(i + 1) = rule.x[i];
-    a.wg(i + 1) = rule.w[i];
-  }
+// The radii of the result's rows.
+std::vector<double> row_radii() {
+  std::vector<double> radii(kRadialRows);
+  for (int i = 0; i < kRadialRows; ++i) radii[static_cast<std::size_t>(i)] = i * 0.1;
+  return radii;
 }
 
 // Levels and radial table from the oscillator-basis stage.
-void basis_tables(const Settings& s, const Functional& f, const ThreadPolicy& threads, const ChannelTable& ch,
-                  RunArrays& a, Result& res) {
-  const int ndim = s.ndim;
-  const double b = *s.b;
+void basis_tables(const BasisProblem& p, const BasisState& st, Result& res) {
+  const Functional& f = p.functional;
+  const ChannelTable& ch = p.channels;
   for (int k = 1; k <= ch.nlj; ++k)
-    for (int i = 1; i <= ndim; ++i) {
-      res.energies(i, k, 1) = a.esp_p(i, k);
-      res.energies(i, k, 2) = a.esp_n(i, k);
-    }
-  copy_rule(25.0, a);
-  // The radial functions at the nodes and at the radii of the rows, once
-  // (the same values the routines would evaluate on each call).
-  const std::vector<BasisPoint> nodes = basis_points(ch, ndim, b, a.xg.data(), kGaussPoints, threads);
-  for (int i = 1; i <= kGaussPoints; ++i) {
-    double rn = 0, rt = 0;
-    density_rho(ch, nodes[i - 1], a.rhomat_p, a.rhomat_n, a.rhop_g(i), rn, rt);
-  }
-  double radii[kRadialRows];
-  for (int i = 0; i < kRadialRows; ++i) radii[i] = i * 0.1;
-  const std::vector<BasisPoint> rows = basis_points(ch, ndim, b, radii, kRadialRows, threads);
-  // Each row from its densities, formed once (the field routines taking a
-  // point form the same sums again, each for itself), several rows side by
-  // side.
+    for (int i = 1; i <= p.ndim; ++i)
+      for (Isospin q : kIsospins) res.energies(i, k, index_of(q) + 1) = st.energies[q](i, k);
+  // The densities at the nodes of the rule on [0, 25] fm and at the radii of
+  // the rows, the radial functions at each point evaluated once, several
+  // points side by side.
+  const GaussRule96& rule = standard_rule();
+  constexpr int npt = GaussRule96::npt;
+  DensityProfile profile = rule_profile(rule);
+  local_densities_of_points(p.threads, ch, basis_points(ch, p.ndim, p.b, rule.x, npt, p.threads), st.density,
+                            profile.d);
+  const std::vector<double> radii = row_radii();
   std::vector<LocalDensities> row_densities;
-  local_densities_of_points(threads, ch, rows, a.rhomat_p, a.rhomat_n, row_densities);
-  for (int i = 0; i < kRadialRows; ++i) {
+  local_densities_of_points(p.threads, ch, basis_points(ch, p.ndim, p.b, radii.data(), kRadialRows, p.threads),
+                            st.density, row_densities);
+  // The Coulomb potential of the protons at the nodes' densities.
+  std::vector<double> sums(radii.size());
+  if (f.coulomb_on()) {
+    double rhop[npt];
+    for (int i = 0; i < npt; ++i) rhop[i] = profile.d[static_cast<std::size_t>(i)].rho.p;
+    ProtonCharge(npt, rule.x, rule.w, rhop).integrals(radii.data(), kRadialRows, sums.data());
+  }
+  for (std::size_t i = 0; i < radii.size(); ++i) {
     RadialRow& row = res.radial[i];
     row.r = radii[i];
-    const LocalDensities& d = row_densities[static_cast<std::size_t>(i)];
+    const LocalDensities& d = row_densities[i];
     row.rho_p = d.rho.p;
     row.rho_n = d.rho.n;
     row.rho = d.rho.t;
-    double vc = 0.0;
-    if (f.coulomb_on()) {
-      double vdir = 0.0, vex = 0.0;
-      coulomb(f, kGaussPoints, a.xg.data(), a.wg.data(), a.rhop_g.data(), rows[i].r, d.rho.p, vc, vdir, vex);
-    }
+    const double vc = f.coulomb_on() ? coulomb_potential(f, sums[i], d.rho.p).total : 0.0;
     row.up = central_field(f, d, Isospin::Proton);
     row.un = central_field(f, d, Isospin::Neutron);
     row.up_c = row.up + vc;
@@ -264,94 +203,97 @@ void basis_tables(const Settings& s, const Functional& f, const ThreadPolicy& th
     row.mp = effective_mass(f, d.rho, Isospin::Proton);
     row.mn = effective_mass(f, d.rho, Isospin::Neutron);
   }
-  observables(f, basis_profile(threads, ch, a, nodes), 25.0,
-              [&](double r) {
-                double p = 0, n = 0, t = 0;
-                density_rho(ch, ndim, b, a.rhomat_p, a.rhomat_n, r, p, n, t);
-                return p;
-              },
-              res);
+  add_coulomb(profile, 25.0, [&](const std::vector<double>& radii) {
+    std::vector<LocalDensities> d;
+    local_densities_of_points(p.threads, ch,
+                              basis_points(ch, p.ndim, p.b, radii.data(), static_cast<int>(radii.size()), p.threads),
+                              st.density, d);
+    std::vector<double> rho_p(radii.size());
+    for (std::size_t j = 0; j < radii.size(); ++j) rho_p[j] = d[j].rho.p;
+    return rho_p;
+  });
+  observables(f, profile, res);
 }
 
 // Coordinate-space stage: the basis levels on the mesh, then m iterations of
 // shooting. Returns the upper end of the integrals.
-double mesh_stage(const Settings& s, const Functional& f, const ThreadPolicy& threads, const ChannelTable& ch,
-                  RunArrays& a, Result& res, Observer* observer) {
-  const int ndim = s.ndim;
+double mesh_stage(Calculation& c, Observer* observer) {
+  const Settings& s = c.settings;
   const MeshGeometry& g = s.mesh;
-  makewf(ch, ndim, *s.b, a.coef_p, a.coef_n, g.inner, g.outer, g.match, g.steps_inside, g.steps_outside, a.rr.data(),
-         a.wf_rk, threads);
-  for (int k = 1; k <= ch.nlj; ++k) {
-    for (int i = 1; i <= ndim; ++i) {
-      a.esp_rk(i, k, 1) = a.esp_p(i, k);
-      a.esp_rk(i, k, 2) = a.esp_n(i, k);
-    }
-  }
-  // The energies read the mesh-point densities of the updated wave functions
-  // from a table (the same values the mesh-point routines return); the
-  // table serves the next update as well, which starts from the same wave
-  // functions.
-  const int nr = g.steps_inside + g.steps_outside + 1;
-  MeshDensityTable densities;
-  MeshWaves w{ch, ndim, a.occ, nr, a.rr.data(), a.wf_rk, &densities, &f, &threads};
-  fill_mesh_density_table(w, densities);
-  // The abscissae of the searches on this mesh, recorded once for the stage.
-  const auto points = std::make_shared<const ShootingPoints>(shooting_points(
-      w, CoulombSource{0, nullptr, nullptr, nullptr}, g.inner, g.outer, g.match, g.steps_inside, g.steps_outside));
+  const MeshProblem p = c.mesh_problem();
+  MeshState& mesh = c.mesh;
+  mesh.r = mesh_points(g);
+  basis_levels_on_mesh(c.basis_problem(), c.basis, mesh);
+  // The densities of the wave functions at the mesh points, which each
+  // update reads and then replaces with those of its new wave functions
+  // (their bounds found on the way), and the abscissae of the searches on
+  // this mesh, recorded once for the stage.
+  LevelBounds bounds = level_bounds(mesh);
+  MeshPointDensities densities;
+  fill_mesh_point_densities(p, mesh, bounds, densities);
+  const auto points = std::make_shared<const ShootingPoints>(shooting_points(g, mesh.r.data(), mesh.points()));
   Warnings warnings;
-  LevelBounds bounds;  // of the wave functions each update leaves
   for (int iter = 1; iter <= s.mesh_iterations; ++iter) {
-    updatewf(f, threads, ch, ndim, a.occ, g.inner, g.outer, g.match, g.steps_inside, g.steps_outside,
-             g.residual, a.rr.data(), s.mesh_mixing, a.esp_rk, a.wf_rk, warnings, true, &densities, points, &bounds);
+    update_wave_functions(p, s.mesh_mixing, densities, points, mesh, bounds, warnings);
     report(observer, warnings);
-    fill_mesh_density_table(w, densities, &bounds);
+    fill_mesh_point_densities(p, mesh, bounds, densities);
     IterationEnergies e;
-    hfenergy_rk(w, a.esp_rk, e.ehf, warnings);
+    e.ehf = mesh_hf_energy(p, densities, mesh, warnings);
     report(observer, warnings);
-    rearrange_rk(w, e.er, warnings);
+    e.er = mesh_rearrangement_energy(p, densities, warnings);
     report(observer, warnings);
-    if (record_iteration(Stage::Mesh, iter, e, s.tolerance, res, observer)) break;
+    if (record_iteration(Stage::Mesh, iter, e, s.tolerance, c.result, observer)) break;
   }
-  const double last = a.rr(nr);
+  const double last = mesh.r.back();
   if (last < g.outer && observer != nullptr)
     observer->warning(MessageLine::plain("Upper-end of integration is adjusted main."));
   return std::min(g.outer, last);
 }
 
 // Levels and radial table from the coordinate-space stage.
-void mesh_tables(const Settings& s, const Functional& f, const ThreadPolicy& threads, const ChannelTable& ch,
-                 RunArrays& a, Result& res) {
-  const int nr = s.mesh.steps_inside + s.mesh.steps_outside + 1;
-  for (std::size_t k = 0; k < a.esp_rk.size(); ++k) res.energies.data()[k] = a.esp_rk.data()[k];
-  MeshDensityTable densities;
-  MeshWaves w{ch, s.ndim, a.occ, nr, a.rr.data(), a.wf_rk, nullptr, &f, &threads};
-  fill_mesh_density_table(w, densities);
-  w.table = &densities;
-  copy_rule(res.upper, a);
-  for (int i = 1; i <= kGaussPoints; ++i) {
-    double rn = 0, rt = 0;
-    density_rho_rk(w, a.xg(i), a.rhop_g(i), rn, rt);
-  }
-  // The Coulomb integrand's numerators once for all rows.
-  double numer[kGaussPoints];
-  coulomb_numerators(kGaussPoints, a.xg.data(), a.rhop_g.data(), numer);
-  const CoulombSource c{kGaussPoints, a.xg.data(), a.wg.data(), a.rhop_g.data(), numer};
-  for (int i = 0; i < kRadialRows; ++i) {
-    const double r = i * 0.1;
+void mesh_tables(const Calculation& c, Result& res) {
+  const MeshProblem p = c.mesh_problem();
+  const Functional& f = p.functional;
+  const MeshState& mesh = c.mesh;
+  for (int k = 1; k <= p.channels.nlj; ++k)
+    for (int i = 1; i <= p.ndim; ++i)
+      for (Isospin q : kIsospins) res.energies(i, k, index_of(q) + 1) = mesh.energies[q](i, k);
+  MeshPointDensities densities;
+  fill_mesh_point_densities(p, mesh, level_bounds(mesh), densities);
+  // The rule on [0, upper] and the protons' charge at its nodes.
+  GaussRule96 own;
+  const GaussRule96& rule = rule_on(res.upper, own);
+  constexpr int npt = GaussRule96::npt;
+  DensityProfile profile = rule_profile(rule);
+  for (int i = 0; i < npt; ++i) profile.d.push_back(densities_at(densities, rule.x[i]));
+  double rhop[npt];
+  for (int i = 0; i < npt; ++i) rhop[i] = profile.d[static_cast<std::size_t>(i)].rho.p;
+  const std::vector<double> radii = row_radii();
+  std::vector<double> sums(radii.size());
+  ProtonCharge(npt, rule.x, rule.w, rhop).integrals(radii.data(), kRadialRows, sums.data());
+  for (std::size_t i = 0; i < radii.size(); ++i) {
     RadialRow& row = res.radial[i];
-    row.r = r;
-    density_rho_rk(w, r, row.rho_p, row.rho_n, row.rho);
-    potential_u_rk(w, c, r, row.up_c, row.un, row.up);
-    potential_w_rk(w, r, row.wp, row.wn);
-    mstar_rk(w, r, row.mp, row.mn);
+    row.r = radii[i];
+    const LocalDensities d = densities_at(densities, row.r);
+    row.rho_p = d.rho.p;
+    row.rho_n = d.rho.n;
+    row.rho = d.rho.t;
+    const PerIsospin<RadialFields> fields = mesh_fields(f, d, sums[i]);
+    row.up_c = fields.p.U;
+    row.un = fields.n.U;
+    row.up = central_field(f, d, Isospin::Proton);
+    row.wp = fields.p.W;
+    row.wn = fields.n.W;
+    row.mp = effective_mass(f, d.rho, Isospin::Proton);
+    row.mn = effective_mass(f, d.rho, Isospin::Neutron);
   }
-  observables(f, mesh_profile(w, a), res.upper,
-              [&](double r) {
-                double p = 0, n = 0, t = 0;
-                density_rho_rk(w, std::min(r, a.rr(nr)), p, n, t);
-                return p;
-              },
-              res);
+  const double last = mesh.r.back();
+  add_coulomb(profile, res.upper, [&](const std::vector<double>& radii) {
+    std::vector<double> rho_p(radii.size());
+    for (std::size_t j = 0; j < radii.size(); ++j) rho_p[j] = densities_at(densities, std::min(radii[j], last)).rho.p;
+    return rho_p;
+  });
+  observables(f, profile, res);
 }
 
 }  // namespace
@@ -478,25 +420,23 @@ void run_basis_stage(Calculation& c, Observer* observer) {
   Result& res = c.result;
   const ChannelTable& ch = res.channels;
   if (observer != nullptr) observer->stage_started(Stage::Basis);
-  allocate_run_arrays(s.ndim, ch.nlj, s.mesh.steps_inside + s.mesh.steps_outside + 1, c.arrays);
+  c.basis = allocate_basis_state(s.ndim, ch.nlj, s.mesh.points());
   res.energies = Array3(s.ndim, ch.nlj, 2);
   res.occupations = Array3(s.ndim, ch.nlj, 2);
   res.radial.resize(kRadialRows);
   res.last_stage = Stage::Basis;
-  basis_stage(s, res.functional, c.threads, res.nucleus, ch, c.arrays, res, observer);
+  basis_stage(s, c.basis_problem(), res.nucleus, c.basis, res, observer);
   for (int k = 1; k <= ch.nlj; ++k)
-    for (int i = 1; i <= s.ndim; ++i) {
-      res.occupations(i, k, 1) = c.arrays.occ(Isospin::Proton, i, k);
-      res.occupations(i, k, 2) = c.arrays.occ(Isospin::Neutron, i, k);
-    }
+    for (int i = 1; i <= s.ndim; ++i)
+      for (Isospin q : kIsospins) res.occupations(i, k, index_of(q) + 1) = c.basis.occupations(q, i, k);
 }
 
 void run_mesh_stage(Calculation& c, Observer* observer) {
   if (observer != nullptr) observer->stage_started(Stage::Mesh);
-  allocate_wave_functions(c.arrays);
+  c.mesh = allocate_mesh_state(c.settings.ndim, c.result.channels.nlj, c.settings.mesh.points());
   c.result.last_stage = Stage::Mesh;
   if (c.settings.mesh.match != 0.0) {
-    c.result.upper = mesh_stage(c.settings, c.result.functional, c.threads, c.result.channels, c.arrays, c.result, observer);
+    c.result.upper = mesh_stage(c, observer);
     return;
   }
   // Automatic matching radius: the stage starts again from the basis
@@ -508,8 +448,7 @@ void run_mesh_stage(Calculation& c, Observer* observer) {
     c.result.mesh_history.clear();
     c.result.mesh_converged = false;
     try {
-      c.result.upper =
-          mesh_stage(c.settings, c.result.functional, c.threads, c.result.channels, c.arrays, c.result, observer);
+      c.result.upper = mesh_stage(c, observer);
       return;
     } catch (const Error& e) {
       const bool search_failed = e.kind() == ErrorKind::IntegrationFailed || e.kind() == ErrorKind::NoConvergence;
@@ -529,9 +468,9 @@ void run_mesh_stage(Calculation& c, Observer* observer) {
 
 void fill_result_tables(Calculation& c) {
   if (c.result.last_stage == Stage::Basis)
-    basis_tables(c.settings, c.result.functional, c.threads, c.result.channels, c.arrays, c.result);
+    basis_tables(c.basis_problem(), c.basis, c.result);
   else
-    mesh_tables(c.settings, c.result.functional, c.threads, c.result.channels, c.arrays, c.result);
+    mesh_tables(c, c.result);
 }
 
 Result run(const Settings& settings, Observer* observer, const Execution& execution) {

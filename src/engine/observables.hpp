@@ -3,7 +3,7 @@
 // quadrature rule: radii and the terms of the energy functional.
 #include <vector>
 
-#include "basis/densities.hpp"
+#include "functional/local_densities.hpp"
 #include "engine/result.hpp"
 #include "functional/energy_density.hpp"
 #include "functional/functional.hpp"

@@ -11,6 +11,10 @@ namespace shf {
 
 namespace {
 
+// The three tables of the 96-point rule the program keeps (nodes, weights,
+// proton density).
+constexpr int kRuleNodes = 96;
+
 bool mul(std::size_t a, std::size_t b, std::size_t& out) { return !__builtin_mul_overflow(a, b, &out); }
 bool add(std::size_t a, std::size_t b, std::size_t& out) { return !__builtin_add_overflow(a, b, &out); }
 
@@ -48,49 +52,37 @@ bool run_array_bytes(int ndim, int nlj, int nr, std::size_t& basis_bytes, std::s
   std::size_t mat = 0, vec = 0, tmp = 0;
   // The sizes as the 72Ge program counts its arrays: 13 matrices of nlj
   // ndim^2 (occupations among them), 2 + 2 energy tables of nlj ndim, nr + 3
-  // * 96 values.
+  // * 96 values (mesh and rule).
   if (!mul(d, d, mat) || !mul(mat, k, mat) || !mul(mat, 13, tmp)) return false;
   if (!mul(d, k, vec) || !mul(vec, 4, vec)) return false;
-  if (!add(tmp, vec, tmp) || !add(tmp, static_cast<std::size_t>(nr) + 3 * kGaussPoints, tmp)) return false;
+  if (!add(tmp, vec, tmp) || !add(tmp, static_cast<std::size_t>(nr) + 3 * kRuleNodes, tmp)) return false;
   if (!mul(tmp, sizeof(double), basis_bytes)) return false;
   if (!mul(d, static_cast<std::size_t>(nr) * 3 * k * 2 * sizeof(double), wf_bytes)) return false;
   return true;
 }
 
-void allocate_run_arrays(int ndim, int nlj, int nr, RunArrays& a) {
+BasisState allocate_basis_state(int ndim, int nlj, int nr) {
   std::size_t basis = 0, wf = 0;
   if (!run_array_bytes(ndim, nlj, nr, basis, wf)) overflow();
-  a.ndim = ndim;
-  a.nlj = nlj;
-  a.nr = nr;
-  checked(basis, [&] {
-    a.occ = Occupations(ndim, nlj);
-    a.rhomat_p = Array3(ndim, ndim, nlj);
-    a.rhomat_n = Array3(ndim, ndim, nlj);
-    a.tkin_p = Array3(ndim, ndim, nlj);
-    a.tkin_n = Array3(ndim, ndim, nlj);
-    a.vmat_p = Array3(ndim, ndim, nlj);
-    a.vmat_n = Array3(ndim, ndim, nlj);
-    a.tfree_p = Array3(ndim, ndim, nlj);
-    a.tfree_n = Array3(ndim, ndim, nlj);
-    a.esp_p = Array2(ndim, nlj);
-    a.esp_n = Array2(ndim, nlj);
-    a.coef_p = Array3(ndim, ndim, nlj);
-    a.coef_n = Array3(ndim, ndim, nlj);
-    a.esp_rk = Array3(ndim, nlj, 2);
-    a.rr = Array1(nr);
-    a.xg = Array1(kGaussPoints);
-    a.wg = Array1(kGaussPoints);
-    a.rhop_g = Array1(kGaussPoints);
-  });
+  BasisState s;
+  checked(basis, [&] { s = BasisState(ndim, nlj); });
+  return s;
 }
 
-void allocate_wave_functions(RunArrays& a) {
+MeshState allocate_mesh_state(int ndim, int nlj, int nr) {
   std::size_t basis = 0, wf = 0;
-  if (!run_array_bytes(a.ndim, a.nlj, a.nr, basis, wf)) overflow();
-  // Written in full by the tabulation of the basis levels (makewf), whose
-  // team then touches the pages first.
-  checked(wf, [&] { a.wf_rk = Array5(Unset{}, a.nr, 3, a.ndim, a.nlj, 2); });
+  if (!run_array_bytes(ndim, nlj, nr, basis, wf)) overflow();
+  // The wave functions are written in full by the tabulation of the basis
+  // levels, whose team then touches the pages first.
+  MeshState s;
+  checked(wf, [&] {
+    s.r.resize(static_cast<std::size_t>(nr));
+    for (Isospin q : kIsospins) {
+      s.waves[q] = Array4(Unset{}, nr, 3, ndim, nlj);
+      s.energies[q] = Array2(ndim, nlj);
+    }
+  });
+  return s;
 }
 
 }  // namespace shf

@@ -7,27 +7,11 @@
 #include "functional/functional.hpp"
 #include "functional/pairing.hpp"
 #include "mesh/grid_stage.hpp"
+#include "mesh/mesh_geometry.hpp"
 #include "model/force.hpp"
 #include "model/nucleus.hpp"
 
 namespace shf {
-
-// The radial mesh and the shooting search of the coordinate-space stage.
-struct MeshGeometry {
-  double inner = 1.0e-30;  // first mesh point [fm]
-  double outer = 25.0;     // last mesh point [fm]
-  // Matching radius of the shooting [fm]. 0: automatic, the first of
-  // kMatchRadii with which every level's search succeeds (a level whose
-  // wave function has a node near the matching radius cannot be matched
-  // there).
-  double match = 5.0;
-  int steps_inside = 100;  // Runge-Kutta steps from the first point to the matching radius
-  int steps_outside = 100; // and from the last point down to it
-  double residual = 1.0e-8;  // |F| that ends a level's Newton search
-};
-
-// The matching radii an automatic choice tries, in order [fm].
-inline constexpr double kMatchRadii[] = {5.0, 4.0, 4.5, 5.5, 3.5, 6.0};
 
 // How the ground state is found.
 enum class Method {

@@ -3,77 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <exception>
+#include <new>
 
-#include "support/errors.hpp"
-#include "mesh/fields_rk.hpp"
-#include "numerics/gauss.hpp"
+#include "mesh/lane_search.hpp"
 
 namespace shf {
-
-void fofe(const RkLevel& lv, double e, double rs, double rmax, double rm, int n_inner, int n_outer,
-          double& F, double& dFdE, double* xx, double* y) {
-  const RkContext ctx = lv.at_energy(e);
-  const int ni = n_inner + 1;  // points of the inner piece
-  const int no = n_outer + 1;  // points of the outer piece
-  const int n = n_inner + n_outer + 1;
-  // The two pieces, in the thread's storage when there is one (every entry
-  // is written before it is read).
-  ShootingWork own;
-  ShootingWork& work = lv.work != nullptr ? *lv.work : own;
-  std::vector<double>& x_in = work.x_in;
-  std::vector<double>& y_in = work.y_in;
-  std::vector<double>& x_out = work.x_out;
-  std::vector<double>& y_out = work.y_out;
-  x_in.resize(ni);
-  y_in.resize(static_cast<std::size_t>(ni) * 3);
-  x_out.resize(no);
-  y_out.resize(static_cast<std::size_t>(no) * 3);
-
-  const double start_in[2] = {rs, 1.0};
-  rkdumb(ctx, rs, rm, n_inner, start_in, derivs, x_in.data(), y_in.data());
-  const double start_out[2] = {0.0, -1.0e-10};
-  rkdumb(ctx, rmax, rm, n_outer, start_out, derivs, x_out.data(), y_out.data());
-
-  // Matching function from the unscaled pieces.
-  F = y_out[(no - 1) + no] / y_out[no - 1] - y_in[(ni - 1) + ni] / y_in[ni - 1];
-
-  // Join: inner piece, then the outer piece reversed without its matching
-  // point, each component scaled to be continuous at r_m.
-  for (int k = 0; k < ni; ++k) xx[k] = x_in[k];
-  for (int k = 1; k <= n_outer; ++k) xx[n_inner + k] = x_out[n_outer - k];
-  for (int c = 0; c < 3; ++c) {
-    const double* yi = y_in.data() + static_cast<std::size_t>(c) * ni;
-    const double* yo = y_out.data() + static_cast<std::size_t>(c) * no;
-    double* yc = y + static_cast<std::size_t>(c) * n;
-    for (int k = 0; k < ni; ++k) yc[k] = yi[k];
-    for (int k = 1; k <= n_outer; ++k) yc[n_inner + k] = yo[n_outer - k] * yi[ni - 1] / yo[no - 1];
-  }
-
-  normalize(lv.c.npt, lv.c.xg, lv.c.wg, n, xx, y, lv.work);
-
-  // hbar^2/2m* of the level's isospin at the matching point.
-  const double r_match = xx[n_inner];
-  double f;
-  if (lv.fields != nullptr) {
-    if (lv.ii != 1 && lv.ii != 2) throw Error(ErrorKind::InvalidArgument, "Wrong ii in alphabeta.");
-    double U, W, fp;
-    lv.fields->at(lv.ii, r_match, U, W, f, fp);
-  } else {
-    double fprot, fneut;
-    kinefact_rk(lv.w, r_match, fprot, fneut);
-    if (lv.ii == 1)
-      f = fprot;
-    else if (lv.ii == 2)
-      f = fneut;
-    else
-      throw Error(ErrorKind::InvalidArgument, "Wrong ii in alphabeta.");
-  }
-
-  // dF/dE = 1 / f / u(r_m)^2, evaluated left to right
-  const double um = y[n_inner];
-  dFdE = 1.0 / f / (um * um);
-}
 
 namespace {
 
@@ -118,64 +53,158 @@ void find_windows(ShootingWork& w, int npt, const double* xg, int n, const doubl
   for (int i = 0; i < npt; ++i) interpolation_window(xg[i], n, xx, w.window_start[i], &w.window_weights[3 * i]);
 }
 
-void normalize(int npt, const double* xg, const double* wg, int n, const double* xx, double* y,
-               ShootingWork* work) {
-  npt = npt > 0 ? npt : 0;
-  std::vector<double> u2(npt);
-  if (work != nullptr) {
-    // The windows depend only on the abscissae and the nodes: found once.
-    ShootingWork& w = *work;
-    find_windows(w, npt, xg, n, xx);
-    for (int i = 0; i < npt; ++i) {
-      const int i1 = w.window_start[i];
-      const double* L = &w.window_weights[3 * i];
-      const double u = L[0] * y[i1 - 1] + L[1] * y[i1] + L[2] * y[i1 + 1];
-      u2[i] = u * u;
-    }
-  } else {
-    for (int i = 0; i < npt; ++i) {
-      int i1;
-      double L[3];
-      interpolation_window(xg[i], n, xx, i1, L);
-      const double u = L[0] * y[i1 - 1] + L[1] * y[i1] + L[2] * y[i1 + 1];
-      u2[i] = u * u;
-    }
-  }
-  // N = sum_i wg(i) u(xg(i))^2
-  double norm;
-  gaussmain(u2.data(), wg, npt, norm);
-  const double s = std::sqrt(norm);
-  const std::size_t total = static_cast<std::size_t>(n) * 3;
-  for (std::size_t k = 0; k < total; ++k) y[k] = y[k] / s;
-}
-
 Error integration_failure(int ich, double e, double F) {
-  return Error(ErrorKind::IntegrationFailed, {MessageLine::plain("Runge-Kutta seems to fail. Change input or RK conditions."),
-                                              MessageLine::values().integer(ich).real(e).real(F)});
+  return Error(ErrorKind::IntegrationFailed,
+               {MessageLine::plain("Runge-Kutta seems to fail. Change input or RK conditions."),
+                MessageLine::values().integer(ich).real(e).real(F)});
 }
 
 Error no_convergence() { return Error(ErrorKind::NoConvergence, "Newton does not converge."); }
 
-void newton(const RkLevel& lv, double e0, double rs, double rmax, double rm, int n_inner,
-            int n_outer, double tol, double& e_out, double* xx, double* y) {
-  double e = e0;
-  bool converged = false;
-  for (int pass = 1; pass <= kNewtonPasses; ++pass) {
-    double F, dFdE;
-    fofe(lv, e, rs, rmax, rm, n_inner, n_outer, F, dFdE, xx, y);
-    // A diverging or non-finite matching function is a failed integration.
-    if (!std::isfinite(F) || std::fabs(F) > 100.0) throw integration_failure(lv.ich, e, F);
-    e = e - F / dFdE;
-    if (std::fabs(F) <= tol) {
-      converged = true;
-      break;
-    }
-  }
-  if (!converged) throw no_convergence();
+namespace {
 
-  e_out = e;
-  double F, dFdE;
-  fofe(lv, e_out, rs, rmax, rm, n_inner, n_outer, F, dFdE, xx, y);
+// A lane's level and where its search stands.
+struct Lane {
+  int level = -1;      // index in the levels, -1: the lane is free
+  int passes = 0;      // Newton steps taken
+  bool last = false;   // converged: the next integration gives the wave function
+  double e = 0.0;      // energy of the next integration
+};
+
+// What a level's search leaves to report.
+struct Report {
+  Warnings warnings;
+  std::exception_ptr error;
+};
+
+// Storage of `count` doubles on a boundary of 64 bytes.
+struct AlignedDoubles {
+  explicit AlignedDoubles(std::size_t count)
+      : data(static_cast<double*>(::operator new(count * sizeof(double), std::align_val_t(64)))) {}
+  ~AlignedDoubles() { ::operator delete(data, std::align_val_t(64)); }
+  AlignedDoubles(const AlignedDoubles&) = delete;
+  AlignedDoubles& operator=(const AlignedDoubles&) = delete;
+  double* data;
+};
+
+// The searches with W levels in lanes, each pass by `pass`.
+template <int W>
+void search_in_lanes(const FieldTable& table, const NormalisationRule& rule, const std::vector<LevelTarget>& levels,
+                     ShootingWork& work, Warnings& warnings, void (*pass)(const LanePass&)) {
+  if (levels.empty()) return;
+  const ShootingPoints& points = table.points();
+  const MeshGeometry& g = points.geometry;
+  const double tol = g.residual;
+  const int n_inner = g.steps_inside, n_outer = g.steps_outside;
+  const int ni = n_inner + 1;  // points of the inner piece
+  const int no = n_outer + 1;  // points of the outer piece
+  const int n = n_inner + n_outer + 1;
+  const int npt = rule.npt > 0 ? rule.npt : 0;
+  // The joined abscissae of every search, and the normalisation's windows on them.
+  find_windows(work, npt, rule.x, n, points.abscissae.data());
+  const NormalisationRule nodes{npt, rule.x, rule.w};
+  const double f_match = table.f_match();  // hbar^2/2m* at the matching point
+  AlignedDoubles scratch((static_cast<std::size_t>(ni + no) * 3 + n) * W + static_cast<std::size_t>(ni > no ? ni : no));
+  const double* y_in = scratch.data;
+  const double* y_out = scratch.data + static_cast<std::size_t>(ni) * 3 * W;
+  // Component c at abscissa j of lane k of a piece of m points (read from
+  // the pass's lane vectors as bytes).
+  const auto at = [](const double* piece, int m, int j, int c, int k) {
+    double v;
+    std::memcpy(&v, piece + (static_cast<std::size_t>(j) + static_cast<std::size_t>(c) * m) * W + k, sizeof v);
+    return v;
+  };
+
+  std::vector<Report> reports(levels.size());
+  Lane lanes[W];
+  std::size_t next = 0;   // the next level to enter a free lane
+  bool failed = false;    // a search failed: no further level enters
+  const auto fill_lanes = [&] {
+    for (Lane& l : lanes)
+      if (l.level < 0 && !failed && next < levels.size()) {
+        l = Lane{static_cast<int>(next), 0, false, levels[next].e0};
+        ++next;
+      }
+  };
+  const auto busy = [&] {
+    for (const Lane& l : lanes)
+      if (l.level >= 0) return true;
+    return false;
+  };
+
+  fill_lanes();
+  while (busy()) {
+    // One evaluation at each lane's energy. A free lane repeats the first
+    // level's channel at -1 MeV, unread.
+    double e[W], F[W], norm[W];
+    int ich[W];
+    for (int k = 0; k < W; ++k) {
+      const bool used = lanes[k].level >= 0;
+      e[k] = used ? lanes[k].e : -1.0;
+      ich[k] = levels[used ? static_cast<std::size_t>(lanes[k].level) : 0].ich;
+    }
+    Warnings integration;
+    pass(LanePass{&table, &nodes, &work, e, ich, F, norm, scratch.data, &integration});
+
+    for (int k = 0; k < W; ++k) {
+      Lane& l = lanes[k];
+      if (l.level < 0) continue;
+      const LevelTarget& target = levels[static_cast<std::size_t>(l.level)];
+      Report& report = reports[static_cast<std::size_t>(l.level)];
+      report.warnings.insert(report.warnings.end(), integration.begin(), integration.end());
+      const double s = std::sqrt(norm[k]);
+      if (l.last) {
+        // The wave function at the final energy: the joined pieces, scaled.
+        for (int c = 0; c < 3; ++c) {
+          double* yc = target.y + static_cast<std::size_t>(c) * n;
+          for (int j = 0; j < ni; ++j) yc[j] = at(y_in, ni, j, c, k);
+          const double in_end = at(y_in, ni, ni - 1, c, k), out_end = at(y_out, no, no - 1, c, k);
+          for (int j = 1; j <= n_outer; ++j) yc[n_inner + j] = at(y_out, no, n_outer - j, c, k) * in_end / out_end;
+          for (int j = 0; j < n; ++j) yc[j] = yc[j] / s;
+        }
+        *target.e_out = l.e;
+        l.level = -1;
+        continue;
+      }
+      // dF/dE = 1 / f / u(r_m)^2 with u normalised.
+      const double um = at(y_in, ni, ni - 1, 0, k) / s;
+      const double dFdE = 1.0 / f_match / (um * um);
+      const double Fk = F[k];
+      ++l.passes;
+      if (!std::isfinite(Fk) || std::fabs(Fk) > 100.0) {
+        report.error = std::make_exception_ptr(integration_failure(target.ich, l.e, Fk));
+      } else {
+        l.e = l.e - Fk / dFdE;
+        if (std::fabs(Fk) <= tol) {
+          l.last = true;
+          continue;
+        }
+        if (l.passes < kNewtonPasses) continue;
+        report.error = std::make_exception_ptr(no_convergence());
+      }
+      failed = true;
+      l.level = -1;
+    }
+    fill_lanes();
+  }
+
+  // Reported in level order, up to the first failure.
+  for (Report& report : reports) {
+    warnings.insert(warnings.end(), report.warnings.begin(), report.warnings.end());
+    if (report.error) std::rethrow_exception(report.error);
+  }
+}
+
+void lane_pass_two(const LanePass& p) { lane_pass<Lanes, kLanes>(p); }
+
+}  // namespace
+
+void search_levels(const FieldTable& table, const NormalisationRule& rule, const std::vector<LevelTarget>& levels,
+                   ShootingWork& work, Warnings& warnings, int width) {
+  if (width == 0) width = widest_lanes();
+  if (width >= 8 && levels.size() > 4) return search_in_lanes<8>(table, rule, levels, work, warnings, lane_pass_eight);
+  if (width >= 4 && levels.size() > 2) return search_in_lanes<4>(table, rule, levels, work, warnings, lane_pass_four);
+  search_in_lanes<kLanes>(table, rule, levels, work, warnings, lane_pass_two);
 }
 
 }  // namespace shf

@@ -6,47 +6,28 @@
 
 namespace shf {
 
-namespace {
-
-// Remembers the radii asked for; the fields it hands back only keep the
-// integration finite.
-struct RadiusRecorder final : FieldSource {
-  std::vector<double>* radii;
-  void at(int, double r, double& U, double& W, double& f, double& fp) const override {
-    radii->push_back(r);
-    U = 0.0;
-    W = 0.0;
-    f = 1.0;
-    fp = 0.0;
-  }
-};
-
-}  // namespace
-
-ShootingPoints shooting_points(const MeshWaves& w, const CoulombSource& c, double rs, double rmax, double rm,
-                               int n_inner, int n_outer) {
+ShootingPoints shooting_points(const MeshGeometry& g, const double* mesh, int points) {
   ShootingPoints p;
-  p.rs = rs;
-  p.rmax = rmax;
-  p.rm = rm;
-  p.n_inner = n_inner;
-  p.n_outer = n_outer;
-  RadiusRecorder rec;
-  rec.radii = &p.r;
-  const RkContext ctx{w, c, 1, 1, 0.0, &rec};
-  std::vector<double> xx(static_cast<std::size_t>(std::max(n_inner, n_outer)) + 1), y(3 * xx.size());
-  const double in[2] = {rs, 1.0}, out[2] = {0.0, -1e-10};
-  rkdumb(ctx, rs, rm, n_inner, in, derivs, xx.data(), y.data());
-  rkdumb(ctx, rmax, rm, n_outer, out, derivs, xx.data(), y.data());
+  p.geometry = g;
+  // The radii do not depend on the values integrated.
+  const auto record = [&](double r, const double* v, double* dv) {
+    p.r.push_back(r);
+    dv[0] = v[1];
+    dv[1] = 0.0;
+    return true;
+  };
+  std::vector<double> xx(static_cast<std::size_t>(std::max(g.steps_inside, g.steps_outside)) + 1), y(3 * xx.size());
+  const double in[2] = {g.inner, 1.0}, out[2] = {0.0, -1e-10};
+  integrate_rk4(record, g.inner, g.match, g.steps_inside, in, xx.data(), y.data(), nullptr);
+  const double matching_point = xx[static_cast<std::size_t>(g.steps_inside)];
+  integrate_rk4(record, g.outer, g.match, g.steps_outside, out, xx.data(), y.data(), nullptr);
+  p.r.push_back(matching_point);
+  p.abscissae = mesh_points(g);
 
-  p.sorted.resize(p.r.size());
-  for (std::size_t k = 0; k < p.sorted.size(); ++k) p.sorted[k] = k;
-  std::stable_sort(p.sorted.begin(), p.sorted.end(), [&](std::size_t a, std::size_t b) { return p.r[a] < p.r[b]; });
-
-  // A radius met just before shares its window (and its fields).
+  // A radius met just before shares its window.
   p.window.resize(p.r.size());
   for (std::size_t k = 0; k < p.r.size(); ++k)
-    p.window[k] = (k > 0 && p.r[k] == p.r[k - 1]) ? p.window[k - 1] : mesh_window(w, p.r[k]);
+    p.window[k] = (k > 0 && p.r[k] == p.r[k - 1]) ? p.window[k - 1] : mesh_window(mesh, points, p.r[k]);
   return p;
 }
 

@@ -1,30 +1,36 @@
 #pragma once
-// The radii the two Runge-Kutta integrations of every shooting search visit
-// (outward from r_s and inward from r_max to r_m, four field evaluations per
-// step, then the end point), in the order they are visited. They depend
-// only on the integration geometry, so they, their order by radius and the
-// interpolation windows of the mesh-point densities at them are found once
-// for a coordinate-space stage and serve every update and both isospins.
+// The radii at which the shooting searches ask for the mean fields: the
+// outward integration from the first mesh point and the inward one from the
+// last, both to the matching radius (four field evaluations per step, then
+// the end point), then the matching point itself (for f there). They depend
+// only on the geometry, so they and the interpolation windows of the
+// mesh-point densities at them are found once for a coordinate-space stage
+// and serve every update and both isospins.
 #include <cstddef>
 #include <vector>
 
-#include "mesh/densities_rk.hpp"
-#include "mesh/mesh_context.hpp"
+#include "mesh/mesh_densities.hpp"
+#include "mesh/mesh_geometry.hpp"
 
 namespace shf {
 
 struct ShootingPoints {
-  double rs = 0.0, rmax = 0.0, rm = 0.0;
-  int n_inner = 0, n_outer = 0;
-  std::vector<double> r;               // in the order the integrations ask
-  std::vector<std::size_t> sorted;     // indices of r sorted by radius (stable)
-  std::vector<MeshWindow> window;      // the densities' window at each radius
+  MeshGeometry geometry;
+  std::vector<double> r;           // in the order the searches ask
+  std::vector<MeshWindow> window;  // the densities' window at each radius
+  // The abscissae of the two integrations joined (the outward ones, then the
+  // inward ones in reverse without the matching point): mesh_points(geometry).
+  std::vector<double> abscissae;
+
+  // The first entry of the outward and of the inward integration, and the
+  // matching point's entry (the last).
+  std::size_t outward() const { return 0; }
+  std::size_t inward() const { return 4 * static_cast<std::size_t>(geometry.steps_inside) + 1; }
+  std::size_t matching_point() const { return r.size() - 1; }
 };
 
-// Records the radii by running the two integrations once (w and c only
-// complete the context; the fields handed out there play no part in which
-// radii are visited), then sorts them and finds the windows on the mesh of w.
-ShootingPoints shooting_points(const MeshWaves& w, const CoulombSource& c, double rs, double rmax, double rm,
-                               int n_inner, int n_outer);
+// The radii of geometry g, found by running the two integrations once, and
+// their windows on the mesh of `points` radii at `mesh`.
+ShootingPoints shooting_points(const MeshGeometry& g, const double* mesh, int points);
 
 }  // namespace shf

@@ -96,6 +96,7 @@ class FArray {
 using Array1 = FArray<1>;
 using Array2 = FArray<2>;
 using Array3 = FArray<3>;
+using Array4 = FArray<4>;
 
 // Matrix block `to` of an (n, n, channels) array set to block `from`.
 inline void copy_block(Array3& a, int n, int from, int to) {

@@ -25,16 +25,17 @@ constexpr int kMaxPoints = 100;
 // Monic polynomials p_0 = 1, p_1 = x + (alf - bta)/(alf + bta + 2),
 // p_j = (x - B(j)) p_{j-1} - C(j) p_{j-2}; roots by Newton from the usual
 // asymptotic starting values, weights CC / (p'_nn p_{nn-1}).
-void jacobi(int nn, double* x, double* a, double alf, double bta, const double* B, const double* C,
-            double eps, double& csx, double& csa, double& tsx, double& tsa, Warnings* warnings) {
-  csx = 0.0;
-  csa = 0.0;
+JacobiSums gauss_jacobi(int nn, const JacobiRecurrence& rec, double eps, double* x, double* a, Warnings* warnings) {
+  const double alf = rec.alf, bta = rec.bta;
+  const double* B = rec.B;
+  const double* C = rec.C;
+  double csx = 0.0, csa = 0.0;
   const double fn = static_cast<double>(nn);
   // CC = 2^(alf+bta+1) exp(lnG(alf+1) + lnG(bta+1) - lnG(alf+bta+2)) C(2)...C(nn)
   double cc = std::pow(2.0, alf + bta + 1.0) *
               std::exp(flgama(alf + 1.0, warnings) + flgama(bta + 1.0, warnings) - flgama(alf + bta + 2.0, warnings));
-  tsx = fn * (bta - alf) / (alf + bta + 2.0 * fn);
-  tsa = cc;
+  const double tsx = fn * (bta - alf) / (alf + bta + 2.0 * fn);
+  const double tsa = cc;
   for (int j = 2; j <= nn; ++j) cc = cc * C[j - 1];
 
   double z = 0.0;
@@ -108,9 +109,10 @@ void jacobi(int nn, double* x, double* a, double alf, double bta, const double* 
     csx = csx + z;
     csa = csa + a[i - 1];
   }
+  return JacobiSums{csx, csa, tsx, tsa};
 }
 
-void gausnew(int npt, double s, int mode, double* x, double* w) {
+void gauss_legendre(int npt, double s, int mode, double* x, double* w) {
   double B[kMaxPoints];
   double C[kMaxPoints];
   double X[kMaxPoints];
@@ -123,8 +125,7 @@ void gausnew(int npt, double s, int mode, double* x, double* w) {
     const int den = (2 * j - 1) * (2 * j - 2) * (2 * j - 2) * (2 * j - 3);
     C[j - 1] = static_cast<double>(num) / static_cast<double>(den);
   }
-  double csx, csa, tsx, tsa;
-  jacobi(npt, X, A, 0.0, 0.0, B, C, 1.0e-30, csx, csa, tsx, tsa);
+  gauss_jacobi(npt, JacobiRecurrence{0.0, 0.0, B, C}, 1.0e-30, X, A);
 
   if (mode == 0) {
     // positive nodes, smallest first
@@ -156,7 +157,7 @@ void gausnew(int npt, double s, int mode, double* x, double* w) {
   }
 }
 
-void gausabnew(double* x, double* w, double lower, double upper, double s, int npt) {
+void gauss_legendre_on(double* x, double* w, double lower, double upper, double s, int npt) {
   const bool lower_inf = lower < -kInfinity;
   const bool upper_inf = upper > kInfinity;
   const int h = npt / 2;
@@ -167,7 +168,7 @@ void gausabnew(double* x, double* w, double lower, double upper, double s, int n
     // An odd count is refused too: the two half-line rules give only npt - 1 points.
     if (npt > 197 || h % 2 != 0 || npt % 2 != 0)
       throw Error(ErrorKind::InvalidArgument, "NPT/2 should be even and less than 100.");
-    gausnew(h, s, 1, t, v);
+    gauss_legendre(h, s, 1, t, v);
     for (int j = 1; j <= h; ++j) {
       x[j - 1] = -t[h - j];
       w[j - 1] = v[h - j];
@@ -183,7 +184,7 @@ void gausabnew(double* x, double* w, double lower, double upper, double s, int n
 
   if (!lower_inf && !upper_inf) {
     // Legendre rule on [lower, upper], symmetric about the midpoint m
-    gausnew(npt, s, 0, t, v);
+    gauss_legendre(npt, s, 0, t, v);
     const double m = (lower + upper) * 0.5;
     const double o = (upper - lower) * 0.5;
     for (int j = 1; j <= h; ++j) {
@@ -196,14 +197,14 @@ void gausabnew(double* x, double* w, double lower, double upper, double s, int n
     }
   } else if (!lower_inf) {
     // [lower, inf)
-    gausnew(npt, s, 1, t, v);
+    gauss_legendre(npt, s, 1, t, v);
     for (int j = 1; j <= npt; ++j) {
       x[j - 1] = lower + t[j - 1];
       w[j - 1] = v[j - 1];
     }
   } else {
     // (-inf, upper]
-    gausnew(npt, s, 1, t, v);
+    gauss_legendre(npt, s, 1, t, v);
     for (int j = 1; j <= npt; ++j) {
       x[j - 1] = upper - t[npt - j];
       w[j - 1] = v[npt - j];
@@ -211,12 +212,10 @@ void gausabnew(double* x, double* w, double lower, double upper, double s, int n
   }
 }
 
-void gaussmain(const double* f, const double* w, int n, double& result) {
-  result = 0.0;
-  if (n <= 0) return;
+double quadrature_sum(const double* f, const double* w, int n) {
   double sum = 0.0;
   for (int i = 0; i < n; ++i) sum = sum + f[i] * w[i];
-  result = sum;
+  return sum;
 }
 
 }  // namespace shf

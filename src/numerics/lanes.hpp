@@ -4,10 +4,17 @@
 // build never contracts or reorders them), so a lane's bits are those of
 // the scalar computation. Two lanes fill one register of the baseline
 // instruction set, which the compiler handles without detours through
-// memory. Across the library's interfaces lanes are passed by reference; a
-// value inside a file (functions without linkage) is fine, and the
-// compiler's note on the calling convention of vectors is not wanted.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// memory.
+//
+// Wider lanes live in translation units of their own, compiled for their
+// instructions alone (src/*/lanes_avx2.cpp for four lanes,
+// src/*/lanes_avx512.cpp for eight; CMakeLists.txt gives them the flag):
+// each kernel is written once as a template in a header whose definitions
+// have internal linkage, so every unit keeps its own copy built with its
+// own instructions, and the units are entered through functions that take
+// plain arrays and references, never a vector by value (whose calling
+// convention differs between instruction sets). The code that calls them
+// chooses them at run time.
 
 #include <cstddef>
 #include <new>
@@ -19,27 +26,16 @@ namespace shf {
 inline constexpr int kLanes = 2;
 using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
 
-// Four lanes: only inside functions compiled for 256-bit registers; eight:
-// only inside functions compiled for 512-bit ones.
+// Four lanes: only inside code compiled for 256-bit registers; eight: only
+// inside code compiled for 512-bit ones.
 using Lanes4 = double __attribute__((vector_size(4 * sizeof(double))));
 using Lanes8 = double __attribute__((vector_size(8 * sizeof(double))));
 
 // The widest lanes this processor computes in registers: 8 with the 512-bit
-// instructions, 4 with the 256-bit ones, else 2. Kernels that have a wider
-// form compile it for those instructions alone (a function attribute, never
-// the whole build) and choose it at run time; most stop at four.
-// The wide kernels count on GCC inlining everything they call into the
-// function compiled for the wide registers (`flatten`); clang calls some of
-// those helpers as functions compiled without them, which pass the wide
-// vectors differently, so a clang build (the thread-sanitizer build) keeps
-// to two lanes.
+// instructions, 4 with the 256-bit ones, else 2. Most kernels stop at four.
 inline int widest_lanes() {
-#if defined(__clang__)
-  return 2;
-#else
   if (__builtin_cpu_supports("avx512f")) return 8;
   return __builtin_cpu_supports("avx2") ? 4 : 2;
-#endif
 }
 
 // Storage of lane vectors on a boundary of their own size (the standard

@@ -9,8 +9,8 @@ namespace shf {
 
 namespace {
 
-// The rule as gausabnew builds it, stored as bit patterns (a test rebuilds it
-// and compares every bit).
+// The rule as gauss_legendre_on builds it, stored as bit patterns (a test
+// rebuilds it and compares every bit).
 constexpr std::uint64_t kRuleBits[2 * GaussRule96::npt] = {
 #include "numerics/standard_rule_bits.inc"
 };
@@ -30,7 +30,7 @@ const GaussRule96& standard_rule() { return kStandardRule; }
 
 const GaussRule96& rule_on(double upper, GaussRule96& own) {
   if (upper == 25.0) return standard_rule();
-  gausabnew(own.x, own.w, 0.0, upper, 1.0, GaussRule96::npt);
+  gauss_legendre_on(own.x, own.w, 0.0, upper, 1.0, GaussRule96::npt);
   return own;
 }
 

@@ -9,9 +9,9 @@
 #include <limits>
 
 #include "basis/energies.hpp"
-#include "basis/kinetic.hpp"
+#include "basis/hamiltonian.hpp"
 #include "basis/levels.hpp"
-#include "basis/potential_matrix.hpp"
+#include "basis/starting_occupations.hpp"
 #include "testing/model.hpp"
 #include "model/shell_table.hpp"
 #include "testing/errors.hpp"
@@ -24,24 +24,23 @@ struct BasisStage : ::testing::Test {
   static constexpr int ndim = 8;
   static constexpr double b = 1.8;
   ChannelTable ch = standard_channels();
-  Array3 occ_p{ndim, ndim, 7}, occ_n{ndim, ndim, 7}, rho_p, rho_n;
-  Array3 tk_p{ndim, ndim, 7}, tk_n{ndim, ndim, 7}, v_p{ndim, ndim, 7}, v_n{ndim, ndim, 7};
-  Array3 tf_p{ndim, ndim, 7}, tf_n{ndim, ndim, 7}, c_p{ndim, ndim, 7}, c_n{ndim, ndim, 7};
-  Array2 e_p{ndim, 7}, e_n{ndim, 7};
   test::Model model;
-  Occupations occ;
+  BasisState st{ndim, 7};
+  Array3 occ_p{ndim, ndim, 7}, occ_n{ndim, ndim, 7};  // the starting density matrices
+  BasisNodes nodes;
+  NodeDensities dens;
+
+  BasisProblem problem() const { return BasisProblem{model.f, ch, ndim, b, model.threads}; }
 
   void SetUp() override {
     const ShellFilling ge = *find_shell_filling("72Ge");
-    occ = table_occupations(ge, ndim, 7);
-    for (int k = 1; k <= 7; ++k)
-      for (int i = 1; i <= ndim; ++i) {
-        occ_p(i, i, k) = occ(Isospin::Proton, i, k);
-        occ_n(i, i, k) = occ(Isospin::Neutron, i, k);
-      }
+    st.occupations = table_occupations(ge, ndim, 7);
+    diagonal_density(st.occupations, Isospin::Proton, occ_p);
+    diagonal_density(st.occupations, Isospin::Neutron, occ_n);
     model = test::make_model(*find_force("SLy4"), CoulombMode::On, ge.A);
-    rho_p = occ_p;
-    rho_n = occ_n;
+    st.density.p = occ_p;
+    st.density.n = occ_n;
+    nodes.build(ch, ndim, b, model.threads);
   }
   // The model with other force parameters.
   void change_force(void (*change)(Force&)) {
@@ -50,18 +49,15 @@ struct BasisStage : ::testing::Test {
     model.f = make_functional(s, model.f.coulomb, model.f.A);
   }
   void matrices() {
-    calckine(model.f, model.threads, ch, ndim, b, rho_p, rho_n, tk_p, tk_n);
-    calcvmat(model.f, model.threads, ch, ndim, b, rho_p, rho_n, v_p, v_n);
+    dens.fill(model.threads, ch, nodes, st.density);
+    hamiltonian_matrices(problem(), nodes, dens, st);
   }
   // One iteration of the stage; returns Ehf + Er.
   double iterate() {
-    updaterho(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, 0.5, rho_p, rho_n);
+    mix_density_matrices(model.threads, 0.5, LevelWeights::ChannelTrace, st);
     matrices();
-    splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
-    double ehf = 0, er = 0;
-    hfenergy(model.f, ch, ndim, occ, rho_p, rho_n, tf_p, tf_n, e_p, e_n, ehf);
-    rearrange(model.f, model.threads, ch, ndim, b, rho_p, rho_n, er);
-    return ehf + er;
+    solve_levels(model.threads, st);
+    return basis_hf_energy(model.f, ch, st) + basis_rearrangement_energy(model.f, nodes, dens);
   }
 };
 
@@ -71,7 +67,7 @@ bool same_bits(const Array3& a, const Array3& b) {
 
 TEST_F(BasisStage, MatricesAreExactlySymmetric) {
   matrices();
-  for (const Array3* m : {&tk_p, &tk_n, &v_p, &v_n})
+  for (const Array3* m : {&st.kinetic.p, &st.kinetic.n, &st.potential.p, &st.potential.n})
     for (int k = 1; k <= 7; ++k)
       for (int i = 1; i <= ndim; ++i)
         for (int j = 1; j <= ndim; ++j) ASSERT_EQ((*m)(i, j, k), (*m)(j, i, k));
@@ -79,17 +75,17 @@ TEST_F(BasisStage, MatricesAreExactlySymmetric) {
 
 TEST_F(BasisStage, WithoutEffectiveMassTheKineticMatrixIsTheScaledFreeOne) {
   change_force([](Force& s) { s.t1 = s.t2 = 0.0; });
-  calckine(model.f, model.threads, ch, ndim, b, rho_p, rho_n, tk_p, tk_n);
-  calcfree(model.f, model.threads, ch, ndim, b, tf_p, tf_n);
+  matrices();
+  free_kinetic_matrices(problem(), nodes, st);
   const double f = 1.0 - 1.0 / 72.0;
-  for (int k = 1; k <= 7; ++k)
-    for (int i = 1; i <= ndim; ++i)
-      for (int j = 1; j <= ndim; ++j) {
-        EXPECT_NEAR(tk_p(i, j, k), f * tf_p(i, j, k), 1e-11 * (1.0 + std::fabs(tf_p(i, j, k))));
-        EXPECT_NEAR(tk_n(i, j, k), f * tf_n(i, j, k), 1e-11 * (1.0 + std::fabs(tf_n(i, j, k))));
-      }
+  for (Isospin q : kIsospins)
+    for (int k = 1; k <= 7; ++k)
+      for (int i = 1; i <= ndim; ++i)
+        for (int j = 1; j <= ndim; ++j)
+          EXPECT_NEAR(st.kinetic[q](i, j, k), f * st.free_kinetic[q](i, j, k),
+                      1e-11 * (1.0 + std::fabs(st.free_kinetic[q](i, j, k))));
   // Equal masses give equal free matrices.
-  EXPECT_TRUE(same_bits(tf_p, tf_n));
+  EXPECT_TRUE(same_bits(st.free_kinetic.p, st.free_kinetic.n));
 }
 
 double trace(const Array3& d, int k, int n) {
@@ -100,158 +96,157 @@ double trace(const Array3& d, int k, int n) {
 
 TEST_F(BasisStage, UpdateKeepsEveryTraceAndFillsTheLowestLevels) {
   matrices();
-  splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
-  const Array3 old_n = rho_n;
-  updaterho(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, 0.5, rho_p, rho_n);
+  solve_levels(model.threads, st);
+  const Array3 old_n = st.density.n;
+  mix_density_matrices(model.threads, 0.5, LevelWeights::ChannelTrace, st);
   for (int k = 1; k <= 7; ++k) {
-    EXPECT_NEAR(trace(rho_p, k, ndim), trace(occ_p, k, ndim), 1e-13);
-    EXPECT_NEAR(trace(rho_n, k, ndim), trace(occ_n, k, ndim), 1e-13);
+    EXPECT_NEAR(trace(st.density.p, k, ndim), trace(occ_p, k, ndim), 1e-13);
+    EXPECT_NEAR(trace(st.density.n, k, ndim), trace(occ_n, k, ndim), 1e-13);
   }
   // p1/2 neutrons (trace 2): 1/2 D_old + 1/2 (v1 v1^T + v2 v2^T).
+  const Array3& c_n = st.vectors.n;
   for (int r = 1; r <= ndim; ++r)
     for (int c = 1; c <= ndim; ++c) {
       const double want = 0.5 * old_n(r, c, 2) + 0.5 * (c_n(r, 1, 2) * c_n(c, 1, 2) + c_n(r, 2, 2) * c_n(c, 2, 2));
-      EXPECT_NEAR(rho_n(r, c, 2), want, 1e-14);
+      EXPECT_NEAR(st.density.n(r, c, 2), want, 1e-14);
     }
   // The eigenvalues ascend in every channel.
   for (int k = 1; k <= 7; ++k)
-    for (int i = 2; i <= ndim; ++i) EXPECT_LE(e_p(i - 1, k), e_p(i, k));
-}
-
-TEST_F(BasisStage, UpdateFromTheLevelsOfTheSameMatricesHasTheSameBits) {
-  for (int iter = 0; iter < 3; ++iter) {
-    matrices();
-    splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
-    Array3 solved_p = rho_p, solved_n = rho_n;
-    updaterho(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, 0.5, solved_p, solved_n);
-    updaterho_from_levels(model.threads, 7, ndim, c_p, c_n, 0.5, rho_p, rho_n);
-    ASSERT_TRUE(same_bits(rho_p, solved_p)) << "iteration " << iter;
-    ASSERT_TRUE(same_bits(rho_n, solved_n)) << "iteration " << iter;
-  }
+    for (int i = 2; i <= ndim; ++i) EXPECT_LE(st.energies.p(i - 1, k), st.energies.p(i, k));
 }
 
 // The literal update, every element on its own, against the one that forms
-// half of a symmetric block: symmetric blocks and one that is not.
+// half of a symmetric block, for both weightings of the levels: symmetric
+// blocks and one that is not, occupations that end in a partly filled level.
 TEST_F(BasisStage, UpdateHasTheBitsOfTheLiteralSumsForAnyBlock) {
   matrices();
-  splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
-  rho_p(2, 5, 3) += 1e-3;  // channel 3 of the protons is no longer symmetric
-  Array3 want = rho_p;
-  for (int k = 1; k <= 7; ++k) {
-    double tr = 0;
-    for (int i = 1; i <= ndim; ++i) tr += rho_p(i, i, k);
-    const int nocc = static_cast<int>(std::ceil(tr - 0.001));
-    for (int c = 1; c <= ndim; ++c)
-      for (int r = 1; r <= ndim; ++r) {
-        double d = (1.0 - 0.5) * rho_p(r, c, k);
-        for (int m = 1; m <= nocc; ++m) d = d + c_p(r, m, k) * c_p(c, m, k) * tr / nocc * 0.5;
-        want(r, c, k) = d;
-      }
+  solve_levels(model.threads, st);
+  st.density.p(2, 5, 3) += 1e-3;  // channel 3 of the protons is no longer symmetric
+  st.occupations(Isospin::Proton, 3, 1) = 0.25;
+  const BasisState start = st;
+  for (const LevelWeights weights : {LevelWeights::ChannelTrace, LevelWeights::Occupations}) {
+    st = start;
+    Array3 want = st.density.p;
+    const Array3& c_p = st.vectors.p;
+    for (int k = 1; k <= 7; ++k) {
+      double tr = 0;
+      for (int i = 1; i <= ndim; ++i) tr += st.density.p(i, i, k);
+      int nocc = static_cast<int>(std::ceil(tr - 0.001));
+      if (weights == LevelWeights::Occupations)
+        for (int m = 1; m <= ndim; ++m) nocc = st.occupations(Isospin::Proton, m, k) != 0.0 ? m : nocc;
+      for (int c = 1; c <= ndim; ++c)
+        for (int r = 1; r <= ndim; ++r) {
+          double d = (1.0 - 0.5) * st.density.p(r, c, k);
+          for (int m = 1; m <= nocc; ++m)
+            d = d + (weights == LevelWeights::ChannelTrace
+                         ? c_p(r, m, k) * c_p(c, m, k) * tr / nocc * 0.5
+                         : c_p(r, m, k) * c_p(c, m, k) * st.occupations(Isospin::Proton, m, k) * 0.5);
+          want(r, c, k) = d;
+        }
+    }
+    mix_density_matrices(model.threads, 0.5, weights, st);
+    EXPECT_TRUE(same_bits(st.density.p, want));
+    EXPECT_NE(st.density.p(2, 5, 3), st.density.p(5, 2, 3));
   }
-  updaterho_from_levels(model.threads, 7, ndim, c_p, c_n, 0.5, rho_p, rho_n);
-  EXPECT_TRUE(same_bits(rho_p, want));
-  EXPECT_NE(rho_p(2, 5, 3), rho_p(5, 2, 3));
 }
 
 TEST_F(BasisStage, OccupationCountRoundsUpBeyondATolerance) {
   matrices();
-  splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
+  solve_levels(model.threads, st);
+  const Array3 c_p = st.vectors.p;
   // s1/2 protons hold two levels; push the trace to 2.0009 and to 2.002.
   for (const auto& [extra, nocc] : std::vector<std::pair<double, int>>{{0.0009, 2}, {0.002, 3}}) {
-    Array3 d = occ_p;
-    d(3, 3, 1) = extra;
-    const Array3 old = d;
-    Array3 dn = occ_n;
-    updaterho(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, 0.5, d, dn);
+    st.density.p = occ_p;
+    st.density.p(3, 3, 1) = extra;
+    const Array3 old = st.density.p;
+    mix_density_matrices(model.threads, 0.5, LevelWeights::ChannelTrace, st);
     const double t = 2.0 + extra;
     for (int r = 1; r <= ndim; ++r)
       for (int c = 1; c <= ndim; ++c) {
         double hf = 0;
         for (int m = 1; m <= nocc; ++m) hf += c_p(r, m, 1) * c_p(c, m, 1);
-        EXPECT_NEAR(d(r, c, 1), 0.5 * old(r, c, 1) + 0.5 * t / nocc * hf, 1e-13) << extra;
+        EXPECT_NEAR(st.density.p(r, c, 1), 0.5 * old(r, c, 1) + 0.5 * t / nocc * hf, 1e-13) << extra;
       }
   }
 }
 
 TEST_F(BasisStage, ResultsDoNotDependOnTheNumberOfThreads) {
-  calcfree(model.f, model.threads, ch, ndim, b, tf_p, tf_n);
+  free_kinetic_matrices(problem(), nodes, st);
   matrices();
-  const Array3 tk0 = tk_p, v0 = v_n, rp0 = rho_p, rn0 = rho_n;
+  solve_levels(model.threads, st);
+  const BasisState start = st;
   model.threads.max_threads = 1;
   const double e1 = iterate() + iterate();
+  const BasisState one = st;
   model.threads.max_threads = 0;
-  const Array3 tk1 = tk_p, v1 = v_n, rp1 = rho_p, rn1 = rho_n, c1 = c_n;
-  tk_p = tk0;
-  v_n = v0;
-  rho_p = rp0;
-  rho_n = rn0;
-  matrices();
+  st = start;
   omp_set_num_threads(8);
   model.threads.min_work = 0.0;  // every region on its full team
   const double e8 = iterate() + iterate();
   omp_set_num_threads(omp_get_num_procs());
   EXPECT_EQ(e1, e8);
-  EXPECT_TRUE(same_bits(tk1, tk_p));
-  EXPECT_TRUE(same_bits(v1, v_n));
-  EXPECT_TRUE(same_bits(rp1, rho_p));
-  EXPECT_TRUE(same_bits(rn1, rho_n));
-  EXPECT_TRUE(same_bits(c1, c_n));
+  for (Isospin q : kIsospins) {
+    EXPECT_TRUE(same_bits(one.kinetic[q], st.kinetic[q]));
+    EXPECT_TRUE(same_bits(one.potential[q], st.potential[q]));
+    EXPECT_TRUE(same_bits(one.density[q], st.density[q]));
+    EXPECT_TRUE(same_bits(one.vectors[q], st.vectors[q]));
+  }
 }
 
+// The texts of the 72Ge program: the starting matrices' diagonalisation is
+// reported as its density update's.
 TEST_F(BasisStage, ANaNInTheHamiltonianIsAnError) {
   matrices();
-  v_n(2, 3, 5) = std::numeric_limits<double>::quiet_NaN();
-  test::expect_error([&] { splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n); },
-                     ErrorKind::NotANumber, " NaN is detected in splevel +2 +3 +5 +NaN");
-  test::expect_error([&] { updaterho(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, 0.5, rho_p, rho_n); },
-                     ErrorKind::NotANumber, " NaN is detected in updaterho\\. +2 +3 +5 +NaN");
+  st.potential.n(2, 3, 5) = std::numeric_limits<double>::quiet_NaN();
+  test::expect_error([&] { solve_levels(model.threads, st); }, ErrorKind::NotANumber,
+                     " NaN is detected in splevel +2 +3 +5 +NaN");
+  test::expect_error([&] { solve_levels(model.threads, st, kFirstUpdateMessages); }, ErrorKind::NotANumber,
+                     " NaN is detected in updaterho\\. +2 +3 +5 +NaN");
 }
 
 TEST_F(BasisStage, AFailedEigensolverIsAnError) {
   // The zero Hamiltonian has no scale: the eigensolver refuses it.
   matrices();
-  Array3 z(ndim, ndim, 7);
-  test::expect_error([&] { splevel(model.threads, 7, ndim, z, tk_n, z, v_n, e_p, c_p, e_n, c_n); },
-                     ErrorKind::EigensolverFailed, " NSHOUD is failed in splevel\\.");
-  test::expect_error([&] { updaterho(model.threads, 7, ndim, z, tk_n, z, v_n, 0.5, rho_p, rho_n); },
-                     ErrorKind::EigensolverFailed, " NSHOUD is failed in updaterho\\.");
+  st.kinetic.p.fill(0.0);
+  st.potential.p.fill(0.0);
+  test::expect_error([&] { solve_levels(model.threads, st); }, ErrorKind::EigensolverFailed,
+                     " NSHOUD is failed in splevel\\.");
+  test::expect_error([&] { solve_levels(model.threads, st, kFirstUpdateMessages); }, ErrorKind::EigensolverFailed,
+                     " NSHOUD is failed in updaterho\\.");
 }
 
 // With several channels failing at once, on any number of threads, the
 // error is the first in (isospin, channel) order.
 TEST_F(BasisStage, SeveralFailingChannelsReportTheFirst) {
   matrices();
-  v_n(1, 1, 2) = std::numeric_limits<double>::quiet_NaN();
-  v_p(4, 4, 6) = std::numeric_limits<double>::quiet_NaN();
-  v_p(2, 1, 7) = std::numeric_limits<double>::quiet_NaN();
+  st.potential.n(1, 1, 2) = std::numeric_limits<double>::quiet_NaN();
+  st.potential.p(4, 4, 6) = std::numeric_limits<double>::quiet_NaN();
+  st.potential.p(2, 1, 7) = std::numeric_limits<double>::quiet_NaN();
   omp_set_num_threads(8);
   for (int threads : {1, 8}) {
     model.threads = ThreadPolicy{threads, 0.0, {}};
-    test::expect_error([&] { splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n); },
-                       ErrorKind::NotANumber, " NaN is detected in splevel +4 +4 +6 +NaN");
+    test::expect_error([&] { solve_levels(model.threads, st); }, ErrorKind::NotANumber,
+                       " NaN is detected in splevel +4 +4 +6 +NaN");
   }
   omp_set_num_threads(omp_get_num_procs());
 }
 
 TEST_F(BasisStage, EnergiesOfEdgeSettings) {
-  calcfree(model.f, model.threads, ch, ndim, b, tf_p, tf_n);
+  free_kinetic_matrices(problem(), nodes, st);
   matrices();
-  splevel(model.threads, 7, ndim, tk_p, tk_n, v_p, v_n, e_p, c_p, e_n, c_n);
-  double ehf = 0;
-  hfenergy(model.f, ch, 0, occ, rho_p, rho_n, tf_p, tf_n, e_p, e_n, ehf);
-  EXPECT_EQ(ehf, 0.0);
+  solve_levels(model.threads, st);
+  BasisState none = st;
+  none.ndim = 0;
+  EXPECT_EQ(basis_hf_energy(model.f, ch, none), 0.0);
   // A = 1 removes the kinetic part.
-  model.f = make_functional(model.f.force, model.f.coulomb, 1);
-  hfenergy(model.f, ch, ndim, occ, rho_p, rho_n, tf_p, tf_n, e_p, e_n, ehf);
-  model.f = make_functional(model.f.force, model.f.coulomb, 72);
+  const double ehf = basis_hf_energy(make_functional(model.f.force, model.f.coulomb, 1), ch, st);
   double ssp = 0;
   for (int k = 1; k <= 7; ++k)
-    for (int i = 1; i <= ndim; ++i) ssp += ch.jm(k) * (e_p(i, k) * occ_p(i, i, k) + e_n(i, k) * occ_n(i, i, k));
+    for (int i = 1; i <= ndim; ++i)
+      ssp += ch.jm(k) * (st.energies.p(i, k) * occ_p(i, i, k) + st.energies.n(i, k) * occ_n(i, i, k));
   EXPECT_NEAR(ehf, 0.5 * ssp, 1e-10);
-  double er = 1;
   change_force([](Force& s) { s.t3 = 0.0; });
-  rearrange(model.f, model.threads, ch, ndim, b, rho_p, rho_n, er);
-  EXPECT_EQ(er, 0.0);
+  EXPECT_EQ(basis_rearrangement_energy(model.f, nodes, dens), 0.0);
 }
 
 // ---- the whole stage through the program ----

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "basis/densities.hpp"
-#include "basis/node_densities.hpp"
 #include "numerics/lanes.hpp"
 #include "model/channels.hpp"
 #include "model/constants.hpp"
@@ -83,22 +82,52 @@ double reference_sum(Kind kind, const ChannelTable& ch, int ndim, double b, cons
   return s;
 }
 
-using AtR = void (*)(const ChannelTable&, int, double, const Array3&, const Array3&, double, double&,
-                     double&, double&);
-using AtPoint = void (*)(const ChannelTable&, const BasisPoint&, const Array3&, const Array3&,
-                         double&, double&, double&);
-constexpr AtR kAtR[] = {density_rho, density_tau, density_j, density_laprho, density_ddrrho, density_divj};
-constexpr AtPoint kAtPoint[] = {density_rho, density_tau, density_j,
-                                density_laprho, density_ddrrho, density_divj};
+// The point of one radius as its own fill would leave it, every radial
+// function evaluated on its own: R, R', R'' at rs (r, or the small radius
+// at r = 0) and R at r = 0 itself there.
+RadialTable literal_table(const ChannelTable& ch, int ndim, double b, double r, int order) {
+  RadialTable t;
+  t.shape(ch, ndim, r, order);
+  for (int k = 1; k <= ch.nlj; ++k)
+    for (int n = 0; n < ndim; ++n) {
+      const RadialValues v = radial_values(n, ch.l(k), b, r, kWantRnl | kWantDdr | kWantD2dr2);
+      const std::size_t at = static_cast<std::size_t>(ndim) * (k - 1) + n;
+      t.R[at] = v.r;
+      if (order >= 1) t.dR[at] = v.dr;
+      if (order >= 2) t.d2R[at] = v.d2r;
+    }
+  return t;
+}
+BasisPoint literal_point(const ChannelTable& ch, int ndim, double b, double r) {
+  BasisPoint pt;
+  pt.r = r;
+  pt.rs = r == 0.0 ? kDensitySmallRadius : r;
+  pt.tab = literal_table(ch, ndim, b, pt.rs, 2);
+  if (r == 0.0) pt.tab0 = literal_table(ch, ndim, b, r, 0);
+  return pt;
+}
+
+const DensityValue& kind_of(const LocalDensities& d, Kind kind) {
+  const DensityValue* all[] = {&d.rho, &d.tau, &d.j, &d.laprho, &d.ddrrho, &d.divj};
+  return *all[kind];
+}
+
+// The library's densities at one radius.
+LocalDensities densities_at(const ChannelTable& ch, int ndim, double b, const Array3& dp, const Array3& dn, double r) {
+  const ThreadPolicy one{1, 5.5e5, {}};
+  std::vector<LocalDensities> d;
+  local_densities_of_points(one, ch, basis_points(ch, ndim, b, &r, 1, one), PerIsospin<Array3>{dp, dn}, d);
+  return d[0];
+}
 
 struct Out {
   double p, n, t;
 };
 Out eval(Kind kind, const ChannelTable& ch, int ndim, double b, const Array3& dp, const Array3& dn,
          double r) {
-  Out o{};
-  kAtR[kind](ch, ndim, b, dp, dn, r, o.p, o.n, o.t);
-  return o;
+  const LocalDensities d = densities_at(ch, ndim, b, dp, dn, r);
+  const DensityValue& v = kind_of(d, kind);
+  return Out{v.p, v.n, v.t};
 }
 
 struct DensityCase {
@@ -109,39 +138,26 @@ struct DensityCase {
   Array3 dn = random_density_matrix(8, 7, 23u);
 };
 
-TEST(BasisDensities, TablesAndPerTermEvaluationAgreeToTheBit) {
+TEST(BasisDensities, HaveTheBitsOfTheDefiningSumsTermByTerm) {
   DensityCase s;
   for (double r : {0.0, 1.0e-9, 0.37, 1.8, 4.25, 9.9}) {
-    BasisPoint pt;
-    pt.fill(s.ch, s.ndim, s.b, r);
-    LocalDensities all;
-    local_densities(s.ch, pt, s.dp, s.dn, all);
-    const DensityValue* from_all[] = {&all.rho, &all.tau, &all.j, &all.laprho, &all.ddrrho, &all.divj};
+    const LocalDensities all = densities_at(s.ch, s.ndim, s.b, s.dp, s.dn, r);
     for (Kind kind : kAllKinds) {
       SCOPED_TRACE(std::string(kNames[kind]) + " at r = " + std::to_string(r));
       const double ref_p = reference_sum(kind, s.ch, s.ndim, s.b, s.dp, r);
       const double ref_n = reference_sum(kind, s.ch, s.ndim, s.b, s.dn, r);
-      const Out lit = eval(kind, s.ch, s.ndim, s.b, s.dp, s.dn, r);
-      Out tab{};
-      kAtPoint[kind](s.ch, pt, s.dp, s.dn, tab.p, tab.n, tab.t);
-      EXPECT_EQ(lit.p, ref_p);
-      EXPECT_EQ(lit.n, ref_n);
-      EXPECT_EQ(lit.t, ref_n + ref_p);
-      EXPECT_EQ(tab.p, ref_p);
-      EXPECT_EQ(tab.n, ref_n);
-      EXPECT_EQ(tab.t, lit.t);
-      EXPECT_EQ(from_all[kind]->p, ref_p);
-      EXPECT_EQ(from_all[kind]->n, ref_n);
-      EXPECT_EQ(from_all[kind]->t, lit.t);
-      EXPECT_TRUE(std::isfinite(lit.t));
-      EXPECT_NE(lit.p, 0.0);
+      EXPECT_EQ(kind_of(all, kind).p, ref_p);
+      EXPECT_EQ(kind_of(all, kind).n, ref_n);
+      EXPECT_EQ(kind_of(all, kind).t, ref_n + ref_p);
+      EXPECT_TRUE(std::isfinite(kind_of(all, kind).t));
+      EXPECT_NE(kind_of(all, kind).p, 0.0);
     }
   }
 }
 
 // Points of many radii at once (the origin among them, counts that do not
-// fill the last group of lanes) hold what BasisPoint::fill leaves, and their
-// densities side by side in every lane width are those of local_densities;
+// fill the last group of lanes) hold what each point's own fill leaves, and
+// their densities side by side in every lane width are the defining sums;
 // also without s states, where rho at the origin is exactly zero (read at
 // r = 0, not at the shifted radius of the other densities).
 TEST(BasisDensities, PointsOfManyRadiiAndTheirDensitiesHaveTheBitsOfOnePoint) {
@@ -172,25 +188,23 @@ TEST(BasisDensities, PointsOfManyRadiiAndTheirDensitiesHaveTheBitsOfOnePoint) {
           basis_points(s.ch, s.ndim, s.b, radii.data(), static_cast<int>(radii.size()), two);
       ASSERT_EQ(points.size(), radii.size());
       for (std::size_t i = 0; i < radii.size(); ++i) {
-        BasisPoint one;
-        one.fill(s.ch, s.ndim, s.b, radii[i]);
+        const BasisPoint one = literal_point(s.ch, s.ndim, s.b, radii[i]);
         EXPECT_TRUE(same(points[i].r, one.r) && same(points[i].rs, one.rs)) << radii[i];
         EXPECT_TRUE(same_table(points[i].tab, one.tab)) << radii[i];
         EXPECT_TRUE(same_table(points[i].tab0, one.tab0)) << radii[i];
       }
       for (int width : widths) {
         std::vector<LocalDensities> d;
-        local_densities_of_points(two, s.ch, points, s.dp, s.dn, d, width);
+        local_densities_of_points(two, s.ch, points, PerIsospin<Array3>{s.dp, s.dn}, d, width);
         ASSERT_EQ(d.size(), points.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
-          LocalDensities one;
-          local_densities(s.ch, points[i], s.dp, s.dn, one);
-          const DensityValue* a[] = {&d[i].rho, &d[i].tau, &d[i].j, &d[i].laprho, &d[i].ddrrho, &d[i].divj};
-          const DensityValue* b[] = {&one.rho, &one.tau, &one.j, &one.laprho, &one.ddrrho, &one.divj};
-          for (Kind kind : kAllKinds)
-            EXPECT_TRUE(same(a[kind]->p, b[kind]->p) && same(a[kind]->n, b[kind]->n) &&
-                        same(a[kind]->t, b[kind]->t))
+          for (Kind kind : kAllKinds) {
+            const double ref_p = reference_sum(kind, s.ch, s.ndim, s.b, s.dp, radii[i]);
+            const double ref_n = reference_sum(kind, s.ch, s.ndim, s.b, s.dn, radii[i]);
+            const DensityValue& a = kind_of(d[i], kind);
+            EXPECT_TRUE(same(a.p, ref_p) && same(a.n, ref_n) && same(a.t, ref_n + ref_p))
                 << kNames[kind] << " at r = " << radii[i] << ", width " << width << (without_s ? ", no s" : "");
+          }
           if (without_s && radii[i] == 0.0) {
             EXPECT_EQ(d[i].rho.t, 0.0);
           }

@@ -1,18 +1,21 @@
-// The kinetic and potential matrices of the basis stage, element by element
-// and bit for bit, against the written integrals summed one element at a
-// time over the nodes (the matrices compute two elements side by side in
-// vector lanes and form the factors that depend on one row only once).
+// The kinetic, potential and free kinetic matrices of the basis stage,
+// element by element and bit for bit, against the written integrals summed
+// one element at a time over the nodes (the matrices compute two or four
+// elements side by side in vector lanes and form the factors that depend on
+// one row only once), with the Coulomb sums at the nodes formed literally.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include <algorithm>
+
 #include "basis/basis_nodes.hpp"
-#include "basis/kinetic.hpp"
+#include "basis/hamiltonian.hpp"
 #include "basis/node_densities.hpp"
-#include "basis/potential_matrix.hpp"
 #include "engine/stages.hpp"
 #include "functional/coulomb.hpp"
 #include "functional/mean_fields.hpp"
+#include "model/constants.hpp"
 
 namespace shf {
 namespace {
@@ -27,14 +30,13 @@ TEST(MatrixElements, EqualTheIntegralsOneElementAtATime) {
     run_basis_stage(c, nullptr);
     const Functional& m = c.result.functional;
     const ChannelTable& ch = c.result.channels;
-    const RunArrays& a = c.arrays;
+    BasisState st = c.basis;
     BasisNodes nodes;
-    nodes.build(ch, ndim, *s.b);
+    nodes.build(ch, ndim, *s.b, c.threads);
     NodeDensities dens;
-    dens.fill(c.threads, ch, nodes, a.rhomat_p, a.rhomat_n);
-    Array3 tp(ndim, ndim, ch.nlj), tn(ndim, ndim, ch.nlj), vp(ndim, ndim, ch.nlj), vn(ndim, ndim, ch.nlj);
-    calckine(m, c.threads, ch, ndim, *s.b, a.rhomat_p, a.rhomat_n, tp, tn, &nodes, &dens);
-    calcvmat(m, c.threads, ch, ndim, *s.b, a.rhomat_p, a.rhomat_n, vp, vn, &nodes, &dens);
+    dens.fill(c.threads, ch, nodes, st.density);
+    hamiltonian_matrices(c.basis_problem(), nodes, dens, st);
+    free_kinetic_matrices(c.basis_problem(), nodes, st);
 
     constexpr int n = BasisNodes::npt;
     const double* x = nodes.x;
@@ -47,9 +49,9 @@ TEST(MatrixElements, EqualTheIntegralsOneElementAtATime) {
         df[index_of(q)][i] = kinetic_factor_slope(m, dens.at[i].ddrrho, q);
         so[index_of(q)][i] = spin_orbit_field(m, dens.at[i], q);
       }
-      double vc, vdir, vex;
-      coulomb(m, n, x, w, rhop, x[i], rhop[i], vc, vdir, vex);
-      u[0][i] = central_field(m, dens.at[i], Isospin::Proton) + vc;
+      double sum = 0.0;
+      for (int j = 0; j < n; ++j) sum = sum + (x[j] * x[j] * (2.0 * kPi) * rhop[j] * 2.0 / std::max(x[j], x[i])) * w[j];
+      u[0][i] = central_field(m, dens.at[i], Isospin::Proton) + coulomb_potential(m, sum, rhop[i]).total;
       u[1][i] = central_field(m, dens.at[i], Isospin::Neutron);
     }
     int checked = 0;
@@ -62,7 +64,7 @@ TEST(MatrixElements, EqualTheIntegralsOneElementAtATime) {
         const double ck = (j + 1.0) * j - l * (l + 1) - 0.75;
         for (int mu = 0; mu < ndim; ++mu)
           for (int nu = 0; nu < ndim; ++nu) {
-            double i1 = 0.0, i2 = 0.0, i3 = 0.0, v1 = 0.0, v2 = 0.0;
+            double i1 = 0.0, i2 = 0.0, i3 = 0.0, v1 = 0.0, v2 = 0.0, f1 = 0.0, f2 = 0.0;
             const int lo = nu <= mu ? nu : mu, hi = nu <= mu ? mu : nu;  // the lower triangle is computed
             for (int i = 0; i < n; ++i) {
               const double x2 = x[i] * x[i];
@@ -71,11 +73,14 @@ TEST(MatrixElements, EqualTheIntegralsOneElementAtATime) {
               i3 = i3 + x2 * df[q][i] * nf.r(hi, i) * nf.dr(lo, i) * w[i];
               v1 = v1 + nf.r(lo, i) * nf.r(hi, i) * x2 * u[q][i] * w[i];
               v2 = v2 + nf.r(lo, i) * ck * (nf.r(hi, i) * x2 * so[q][i]) / x[i] * w[i];
+              f1 = f1 + x2 * nf.r(hi, i) * nf.p(lo, i) * w[i];
+              f2 = f2 + nf.r(lo, i) * (nf.r(hi, i) * x2 * dl * dl1) / x2 * w[i];
             }
-            const Array3& t = q == 0 ? tp : tn;
-            const Array3& v = q == 0 ? vp : vn;
-            ASSERT_TRUE(same_bits(t(mu + 1, nu + 1, k), (i1 + i2) - i3)) << "T q " << q << " k " << k << " " << mu << " " << nu;
-            ASSERT_TRUE(same_bits(v(mu + 1, nu + 1, k), v1 + v2)) << "V q " << q << " k " << k << " " << mu << " " << nu;
+            const Isospin iso = q == 0 ? Isospin::Proton : Isospin::Neutron;
+            const double free = kHbarc * kHbarc / (2.0 * m.mass(iso)) * (f1 + f2);
+            ASSERT_TRUE(same_bits(st.kinetic[iso](mu + 1, nu + 1, k), (i1 + i2) - i3)) << "T q " << q << " k " << k << " " << mu << " " << nu;
+            ASSERT_TRUE(same_bits(st.potential[iso](mu + 1, nu + 1, k), v1 + v2)) << "V q " << q << " k " << k << " " << mu << " " << nu;
+            ASSERT_TRUE(same_bits(st.free_kinetic[iso](mu + 1, nu + 1, k), free)) << "free q " << q << " k " << k << " " << mu << " " << nu;
             ++checked;
           }
       }

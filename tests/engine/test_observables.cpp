@@ -10,7 +10,9 @@
 #include "engine/engine.hpp"
 #include "engine/observables.hpp"
 #include "engine/stages.hpp"
+#include "basis/densities.hpp"
 #include "functional/coulomb.hpp"
+#include "numerics/standard_rule.hpp"
 #include "cli/measured_files.hpp"
 #include "model/shell_table.hpp"
 #include "testing/errors.hpp"
@@ -26,15 +28,22 @@ Settings basis_only(const std::string& nucleus) {
 }
 
 // The direct Coulomb energy the stages' own potential gives: the 96-point
-// rule summed across the kink of 1/max(r, r') at its own nodes.
+// rule summed across the kink of 1/max(r, r') at its own nodes (of a
+// calculation that ended with its oscillator-basis stage).
 double kinked_coulomb_energy(const Calculation& c) {
-  const RunArrays& a = c.arrays;
+  const GaussRule96& rule = standard_rule();
+  constexpr int n = GaussRule96::npt;
+  const BasisProblem p = c.basis_problem();
+  std::vector<LocalDensities> d;
+  local_densities_of_points(p.threads, p.channels, basis_points(p.channels, p.ndim, p.b, rule.x, n, p.threads),
+                            c.basis.density, d);
+  double rho[n], sums[n];
+  for (int i = 0; i < n; ++i) rho[i] = d[static_cast<std::size_t>(i)].rho.p;
+  ProtonCharge(n, rule.x, rule.w, rho).integrals(rule.x, n, sums);
   double e = 0.0;
-  for (int i = 1; i <= kGaussPoints; ++i) {
-    double vc, vdir, vex;
-    coulomb(c.result.functional, kGaussPoints, a.xg.data(), a.wg.data(), a.rhop_g.data(), a.xg(i), a.rhop_g(i), vc,
-            vdir, vex);
-    e += a.wg(i) * 4.0 * kPi * a.xg(i) * a.xg(i) * 0.5 * a.rhop_g(i) * vdir;
+  for (int i = 0; i < n; ++i) {
+    const double vdir = coulomb_potential(c.result.functional, sums[i], rho[i]).direct;
+    e += rule.w[i] * 4.0 * kPi * rule.x[i] * rule.x[i] * 0.5 * rho[i] * vdir;
   }
   return e;
 }

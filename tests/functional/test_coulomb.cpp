@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -29,7 +30,7 @@ class BasisCoulomb : public ::testing::Test {
   // Appends a 96-point rule on [lo, hi] with the Gaussian density at its nodes.
   void add_rule(double lo, double hi) {
     std::vector<double> x(96), w(96);
-    gausabnew(x.data(), w.data(), lo, hi, 1.0, 96);
+    gauss_legendre_on(x.data(), w.data(), lo, hi, 1.0, 96);
     for (int i = 0; i < 96; ++i) {
       xg_.push_back(x[i]);
       wg_.push_back(w[i]);
@@ -40,9 +41,10 @@ class BasisCoulomb : public ::testing::Test {
     double c, dir, ex;
   };
   V at(double r, double rhop_r) const {
-    V v{};
-    coulomb(model_, static_cast<int>(xg_.size()), xg_.data(), wg_.data(), rho_.data(), r, rhop_r, v.c, v.dir, v.ex);
-    return v;
+    double sum = 0.0;
+    ProtonCharge(static_cast<int>(xg_.size()), xg_.data(), wg_.data(), rho_.data()).integrals(&r, 1, &sum);
+    const CoulombPotential c = coulomb_potential(model_, sum, rhop_r);
+    return V{c.total, c.direct, c.exchange};
   }
 
   // The rule's own charge, 4 pi sum x^2 rho w (the weights of the rule fall
@@ -67,7 +69,8 @@ TEST_F(BasisCoulomb, DirectTermIsThePotentialOfTheCharge) {
   const double v0 = gaussian_potential(0.0) * q / kZ;
   EXPECT_NEAR(at(0.0, 0.0).dir, v0, 1e-12 * v0);
   // Inside, the kink of 1/max(r, r') at the radius limits the rule's accuracy.
-  for (double r : {0.7, 2.0, 4.5, 9.0}) EXPECT_NEAR(at(r, 0.0).dir, gaussian_potential(r), 1e-3 * gaussian_potential(r)) << r;
+  for (double r : {0.7, 2.0, 4.5, 9.0})
+    EXPECT_NEAR(at(r, 0.0).dir, gaussian_potential(r), 1e-3 * gaussian_potential(r)) << r;
 }
 
 TEST_F(BasisCoulomb, LongRulesGiveTheSameCharge) {
@@ -106,11 +109,13 @@ TEST_F(BasisCoulomb, SlaterExchangeAndSwitch) {
 
 TEST_F(BasisCoulomb, NoNodesGiveNoDirectTerm) {
   for (int npt : {0, -3}) {
-    double vc = 1, vdir = 1, vex = 1;
-    coulomb(model_, npt, nullptr, nullptr, nullptr, 2.0, 0.05, vc, vdir, vex);
-    EXPECT_EQ(vdir, 0.0);
-    EXPECT_LT(vex, 0.0);
-    EXPECT_EQ(vc, vdir + vex);
+    const double r = 2.0;
+    double sum = 1.0;
+    ProtonCharge(npt, nullptr, nullptr, nullptr).integrals(&r, 1, &sum);
+    const CoulombPotential c = coulomb_potential(model_, sum, 0.05);
+    EXPECT_EQ(c.direct, 0.0);
+    EXPECT_LT(c.exchange, 0.0);
+    EXPECT_EQ(c.total, c.direct + c.exchange);
   }
 }
 
@@ -120,28 +125,20 @@ TEST_F(BasisCoulomb, NoNodesGiveNoDirectTerm) {
 namespace shf {
 namespace {
 
-// Numerators formed once give the bits of the potential formed at each
-// radius from the densities (in, between and beyond the nodes, with and
-// without a proton density at r).
-TEST_F(BasisCoulomb, NumeratorsFormedOnceGiveTheSameBits) {
+// The sums at several radii side by side have the bits of the sum written
+// out at each radius, numerator by numerator (in, between and beyond the
+// nodes; counts that fill the lanes and counts that leave some over).
+TEST_F(BasisCoulomb, SumsSideBySideHaveTheBitsOfTheWrittenSum) {
   const int n = static_cast<int>(xg_.size());
-  std::vector<double> numer(n);
-  coulomb_numerators(n, xg_.data(), rho_.data(), numer.data());
-  for (double r : {0.0, 1e-30, 0.7, xg_[10], 4.5, 9.0, 25.0, 60.0})
-    for (double rhop : {0.0, 0.07}) {
-      const V one = at(r, rhop);
-      V two{};
-      coulomb_from_numerators(model_, n, xg_.data(), wg_.data(), numer.data(), r, rhop, two.c, two.dir, two.ex);
-      EXPECT_EQ(std::memcmp(&one, &two, sizeof one), 0) << r << " " << rhop;
-    }
-  // The sums at several radii side by side: each one's own bits, for counts
-  // that fill the lanes and counts that leave some over.
+  const ProtonCharge charge(n, xg_.data(), wg_.data(), rho_.data());
   const std::vector<double> radii = {0.0, 1e-30, 0.7, xg_[10], 4.5, 9.0, 25.0, 60.0, xg_[0], 3.3, 12.0};
   for (int count = 1; count <= static_cast<int>(radii.size()); ++count) {
     std::vector<double> sums(count);
-    coulomb_integrals(n, xg_.data(), wg_.data(), numer.data(), radii.data(), count, sums.data());
+    charge.integrals(radii.data(), count, sums.data());
     for (int k = 0; k < count; ++k) {
-      const double one = coulomb_integral(n, xg_.data(), wg_.data(), numer.data(), radii[k]);
+      double one = 0.0;
+      for (int i = 0; i < n; ++i)
+        one = one + (xg_[i] * xg_[i] * (2.0 * kPi) * rho_[i] * 2.0 / std::max(xg_[i], radii[k])) * wg_[i];
       EXPECT_EQ(std::memcmp(&one, &sums[k], sizeof one), 0) << count << " radii, radius " << radii[k];
     }
   }
@@ -158,15 +155,15 @@ namespace {
 // 1/max(r, r') at its own nodes is off by a part in 1e4 and always high
 // (the energy too large by the kink error).
 TEST(DirectCoulombAtNodes, IsThePotentialOfTheChargeWithoutTheKink) {
-  std::vector<double> x(96), w(96), rho(96);
-  gausabnew(x.data(), w.data(), 0.0, 25.0, 1.0, 96);
+  std::vector<double> x(96), w(96), rho(96), sums(96);
+  gauss_legendre_on(x.data(), w.data(), 0.0, 25.0, 1.0, 96);
   for (int i = 0; i < 96; ++i) rho[i] = gaussian_density(x[i]);
   const std::vector<double> v = direct_coulomb_at_nodes(x, 25.0, gaussian_density);
+  ProtonCharge(96, x.data(), w.data(), rho.data()).integrals(x.data(), 96, sums.data());
   const Functional f;
   double energy = 0.0, kinked_energy = 0.0, worst = 0.0, worst_kinked = 0.0;
   for (int i = 0; i < 96; ++i) {
-    double vc, vdir, vex;
-    coulomb(f, 96, x.data(), w.data(), rho.data(), x[i], rho[i], vc, vdir, vex);
+    const double vdir = coulomb_potential(f, sums[i], rho[i]).direct;
     const double exact = gaussian_potential(x[i]);
     worst = std::max(worst, std::fabs(v[i] - exact) / exact);
     worst_kinked = std::max(worst_kinked, std::fabs(vdir - exact) / exact);

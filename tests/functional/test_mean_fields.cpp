@@ -200,12 +200,12 @@ TEST(MeanFields, KineticFactorSlopeMatchesDifferences) {
         for (int m = 1; m < i; ++m) (*d)(i, m, k) = (*d)(m, i, k) = off(gen);
       }
   const Functional f = functional_of(sly4());
+  const ThreadPolicy one{1, 5.5e5, {}};
+  const PerIsospin<Array3> density{dp, dn};
   const auto densities = [&](double r) {
-    BasisPoint pt;
-    pt.fill(ch, 8, 1.8, r);
-    LocalDensities d;
-    local_densities(ch, pt, dp, dn, d);
-    return d;
+    std::vector<LocalDensities> d;
+    local_densities_of_points(one, ch, basis_points(ch, 8, 1.8, &r, 1, one), density, d);
+    return d[0];
   };
   const double h = 1e-4;
   for (double r : {0.4, 2.3, 4.8}) {

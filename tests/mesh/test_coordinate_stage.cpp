@@ -1,30 +1,31 @@
-// The coordinate-space stage on real states of the standard run: the update,
-// its tabulated evaluation, thread independence and the whole program.
+// The coordinate-space stage on real states of the standard run: the update
+// against the literal one, thread independence, the field tables, the
+// density table and the whole program.
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <memory>
 
-#include "basis/energies.hpp"
-#include "basis/kinetic.hpp"
-#include "basis/makewf.hpp"
-#include "basis/node_densities.hpp"
-#include "numerics/lanes.hpp"
-#include "basis/potential_matrix.hpp"
+#include "engine/run_arrays.hpp"
 #include "engine/stages.hpp"
-#include "mesh/densities_rk.hpp"
-#include "mesh/energies_rk.hpp"
 #include "functional/coulomb.hpp"
 #include "mesh/field_table.hpp"
-#include "mesh/fields_rk.hpp"
+#include "mesh/levels_on_mesh.hpp"
+#include "mesh/mesh_densities.hpp"
+#include "mesh/mesh_fields.hpp"
 #include "mesh/shooting_points.hpp"
-#include "mesh/updatewf.hpp"
+#include "mesh/update.hpp"
 #include "numerics/gauss.hpp"
+#include "numerics/lanes.hpp"
 #include "numerics/standard_rule.hpp"
-#include "testing/model.hpp"
+#include "testing/mesh_oracle.hpp"
 #include "testing/run_program.hpp"
+#include "testing/shooting_oracle.hpp"
 
 namespace shf {
 namespace {
@@ -34,21 +35,67 @@ template <int R>
 bool same_bits(const FArray<R>& a, const FArray<R>& b) {
   return a.size() == b.size() && same_bits(a.data(), b.data(), a.size());
 }
+bool same_bits(const MeshState& a, const MeshState& b) {
+  return same_bits(a.energies.p, b.energies.p) && same_bits(a.energies.n, b.energies.n) &&
+         same_bits(a.waves.p, b.waves.p) && same_bits(a.waves.n, b.waves.n);
+}
 
-// Every value of the table has the bits of the mesh-point routine's.
-::testing::AssertionResult table_holds_mesh_point_values(const MeshWaves& w, const MeshDensityTable& table) {
-  using Sub = void (*)(const MeshWaves&, int, double&, double&, double&);
-  const Sub subs[6] = {density_rho_sub, density_tau_sub, density_j_sub,
-                       density_ddrrho_sub, density_laprho_sub, density_divj_sub};
-  for (int k = 1; k <= w.nr; ++k)
+// Every value of the table has the bits of the literal mesh-point sums.
+::testing::AssertionResult table_holds_mesh_point_values(const MeshProblem& p, const MeshState& s,
+                                                         const MeshPointDensities& table) {
+  for (int k = 1; k <= s.points(); ++k)
     for (int kind = 0; kind < 6; ++kind) {
-      double v[3];
-      subs[kind](w, k, v[0], v[1], v[2]);
+      const DensityValue lit = test::literal_mesh_point(p, s, kind, k);
+      const double v[3] = {lit.p, lit.n, lit.t};
       for (int c = 0; c < 3; ++c)
         if (std::memcmp(&v[c], &table.v[(static_cast<std::size_t>(k - 1) * 6 + kind) * 3 + c], 8) != 0)
           return ::testing::AssertionFailure() << "point " << k << " kind " << kind << " component " << c;
     }
   return ::testing::AssertionSuccess();
+}
+
+// The literal update: the densities at every radius summed afresh from every
+// level and interpolated kind by kind, the Coulomb sums written out, each
+// bound level searched on its own with the fields asked for at every call,
+// then the mixing value by value. (The densities at a radius are kept once
+// found: the same sums give the same bits.)
+void literal_update(const MeshProblem& p, double lambda, MeshState& s, Warnings& warnings) {
+  const int nr = s.points();
+  const double last = s.r[static_cast<std::size_t>(nr) - 1];
+  if (last < 25.0) warnings.push_back(MessageLine::plain("Upper-end of integration is adjusted in updatewf."));
+  double xg[96], wg[96], rhop[96];
+  gauss_legendre_on(xg, wg, 0.0, std::min(last, 25.0), 1.0, 96);
+  std::map<double, LocalDensities> known;
+  const auto densities = [&](double r) -> const LocalDensities& {
+    auto it = known.find(r);
+    if (it == known.end()) it = known.emplace(r, test::literal_mesh_densities(p, s, r)).first;
+    return it->second;
+  };
+  for (int j = 0; j < 96; ++j) rhop[j] = densities(xg[j]).rho.p;
+  const auto coulomb_sum = [&](double r) {
+    double sum = 0.0;
+    for (int j = 0; j < 96; ++j) sum = sum + (xg[j] * xg[j] * (2.0 * kPi) * rhop[j] * 2.0 / std::max(xg[j], r)) * wg[j];
+    return sum;
+  };
+  MeshState found = s;
+  std::vector<double> xx(static_cast<std::size_t>(nr));
+  for (Isospin q : kIsospins)
+    for (int ich = 1; ich <= p.channels.nlj; ++ich)
+      for (int i = 1; i <= p.ndim; ++i) {
+        const double e0 = s.energies[q](i, ich);
+        if (e0 >= 0.0) continue;
+        const auto fields = [&](int, double r) {
+          return mesh_fields(p.functional, densities(r), coulomb_sum(r))[q];
+        };
+        const test::OracleLevel lv{p.channels, ich, p.geometry, NormalisationRule{96, xg, wg}, fields, &warnings};
+        test::newton(lv, e0, found.energies[q](i, ich), xx.data(), &found.waves[q](1, 1, i, ich));
+      }
+  for (Isospin q : kIsospins) {
+    for (std::size_t k = 0; k < s.energies[q].size(); ++k)
+      s.energies[q].data()[k] = s.energies[q].data()[k] * (1.0 - lambda) + found.energies[q].data()[k] * lambda;
+    for (std::size_t k = 0; k < s.waves[q].size(); ++k)
+      s.waves[q].data()[k] = s.waves[q].data()[k] * (1.0 - lambda) + found.waves[q].data()[k] * lambda;
+  }
 }
 
 // The oscillator stage of SLy4 1 1 8 1.8 14 14 and the hand-over to the mesh.
@@ -57,228 +104,161 @@ class StandardStates : public ::testing::Test {
   static void SetUpTestSuite() {
     c_ = new Calculation(prepare(program_settings(force_named("SLy4"), CoulombMode::On, 8, 1.8, 14, 14)));
     run_basis_stage(*c_, nullptr);
-    model_ = test::Model{c_->result.functional, c_->threads};
-    a_ = &c_->arrays;
-    allocate_wave_functions(*a_);
-    makewf(ch_, 8, 1.8, a_->coef_p, a_->coef_n, 1e-30, 25.0, 5.0, 100, 100, a_->rr.data(), a_->wf_rk);
-    for (int k = 1; k <= 7; ++k)
-      for (int i = 1; i <= 8; ++i) {
-        a_->esp_rk(i, k, 1) = a_->esp_p(i, k);
-        a_->esp_rk(i, k, 2) = a_->esp_n(i, k);
-      }
+    const MeshGeometry& g = c_->settings.mesh;
+    c_->mesh = allocate_mesh_state(8, 7, g.points());
+    c_->mesh.r = mesh_points(g);
+    basis_levels_on_mesh(c_->basis_problem(), c_->basis, c_->mesh);
+    points_ = std::make_shared<const ShootingPoints>(shooting_points(g, c_->mesh.r.data(), c_->mesh.points()));
   }
-  static void TearDownTestSuite() {
-    delete c_;
+  static void TearDownTestSuite() { delete c_; }
+
+  static MeshProblem problem() { return c_->mesh_problem(); }
+  static const MeshState& start() { return c_->mesh; }
+  static MeshPointDensities densities_of(const MeshState& m) {
+    MeshPointDensities d;
+    fill_mesh_point_densities(problem(), m, level_bounds(m), d);
+    return d;
   }
-  void update(Array3& esp, Array5& wf, bool tabulate = true) {
+  // One update of m; returns the bounds it hands on.
+  LevelBounds update(MeshState& m) {
     Warnings warnings;
-    updatewf(model_.f, model_.threads, ch_, 8, a_->occ, 1e-30, 25.0, 5.0, 100, 100, 1e-8, a_->rr.data(), 0.2, esp, wf,
-             warnings, tabulate);
+    LevelBounds bounds;
+    update_wave_functions(problem(), 0.2, densities_of(m), points_, m, bounds, warnings);
     EXPECT_TRUE(warnings.empty());
+    return bounds;
   }
 
-  static inline ChannelTable ch_ = standard_channels();
-  static inline test::Model model_;
   static inline Calculation* c_ = nullptr;
-  static inline RunArrays* a_ = nullptr;
+  static inline std::shared_ptr<const ShootingPoints> points_;
 };
 
-TEST_F(StandardStates, TabulatedUpdateEqualsTheLiteralOneBitForBit) {
-  Array3 esp_t = a_->esp_rk, esp_l = a_->esp_rk;
-  Array5 wf_t = a_->wf_rk, wf_l = a_->wf_rk;
-  update(esp_t, wf_t, true);
-  update(esp_l, wf_l, false);
-  EXPECT_TRUE(same_bits(esp_t, esp_l));
-  EXPECT_TRUE(same_bits(wf_t, wf_l));
+TEST_F(StandardStates, UpdateEqualsTheLiteralOneBitForBit) {
+  MeshState mine = start(), lit = start();
+  update(mine);
+  Warnings warnings;
+  literal_update(problem(), 0.2, lit, warnings);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_TRUE(same_bits(mine, lit));
   // The search did move the bound levels.
-  EXPECT_NE(esp_t(1, 1, 1), a_->esp_rk(1, 1, 1));
+  EXPECT_NE(mine.energies.p(1, 1), start().energies.p(1, 1));
 }
 
-TEST_F(StandardStates, AbscissaeRecordedOnceServeEveryUpdate) {
-  Array3 esp_own = a_->esp_rk, esp_shared = a_->esp_rk;
-  Array5 wf_own = a_->wf_rk, wf_shared = a_->wf_rk;
-  const MeshWaves w{ch_, 8, a_->occ, 201, a_->rr.data(), a_->wf_rk, nullptr, &model_.f, &model_.threads};
-  const auto points = std::make_shared<const ShootingPoints>(
-      shooting_points(w, CoulombSource{0, nullptr, nullptr, nullptr}, 1e-30, 25.0, 5.0, 100, 100));
-  EXPECT_EQ(points->r.size(), 4u * 200 + 2);
-  for (int pass = 0; pass < 2; ++pass) {
-    Warnings warnings;
-    update(esp_own, wf_own);
-    updatewf(model_.f, model_.threads, ch_, 8, a_->occ, 1e-30, 25.0, 5.0, 100, 100, 1e-8, a_->rr.data(), 0.2, esp_shared,
-             wf_shared, warnings, true, nullptr, points);
-    EXPECT_TRUE(warnings.empty());
-  }
-  EXPECT_TRUE(same_bits(esp_own, esp_shared));
-  EXPECT_TRUE(same_bits(wf_own, wf_shared));
-}
-
-// Both isospins' field tables built at once, their abscissae shared out in
-// ranges (a range may start inside a run of equal radii), hold the values of
-// the tables built one at a time.
-TEST_F(StandardStates, FieldTablesBuiltTogetherEqualThoseBuiltAlone) {
-  MeshDensityTable table;
-  MeshWaves w{ch_, 8, a_->occ, 201, a_->rr.data(), a_->wf_rk, nullptr, &model_.f, &model_.threads};
-  fill_mesh_density_table(w, table);
-  w.table = &table;
-  double xg[96], wg[96], rhop[96], numer[96];
-  gausabnew(xg, wg, 0.0, 25.0, 1.0, 96);
-  for (int j = 0; j < 96; ++j) {
-    double rn, rt;
-    density_rho_rk(w, xg[j], rhop[j], rn, rt);
-  }
-  coulomb_numerators(96, xg, rhop, numer);
-  const CoulombSource c{96, xg, wg, rhop, numer};
-  const auto points = std::make_shared<const ShootingPoints>(shooting_points(w, c, 1e-30, 25.0, 5.0, 100, 100));
-  const FieldTable alone[2] = {FieldTable(w, c, 1, points), FieldTable(w, c, 2, points)};
+// Both isospins' field tables, their abscissae shared out in ranges among
+// teams of any size (a range may start inside a run of equal radii), hold
+// the coefficients of the fields at each radius.
+TEST_F(StandardStates, FieldTablesOnAnyTeamHoldTheFieldsAtEachRadius) {
+  const MeshPointDensities d = densities_of(start());
+  double xg[96], wg[96], rhop[96];
+  gauss_legendre_on(xg, wg, 0.0, 25.0, 1.0, 96);
+  for (int j = 0; j < 96; ++j) rhop[j] = densities_at(d, xg[j]).rho.p;
+  const ProtonCharge charge(96, xg, wg, rhop);
+  const Functional& f = c_->result.functional;
+  const ChannelTable& ch = c_->result.channels;
   for (int threads : {1, 2, 3, 8}) {
-    std::optional<FieldTable> together[2];
-    FieldTable::build_pair(w, c, points, threads, together);
-    for (int q = 0; q < 2; ++q)
-      for (double r : points->r) {
-        double f1[4], f2[4];
-        alone[q].at(q + 1, r, f1[0], f1[1], f1[2], f1[3]);
-        together[q]->at(q + 1, r, f2[0], f2[1], f2[2], f2[3]);
-        ASSERT_TRUE(same_bits(f1, f2, 4)) << threads << " threads, isospin " << q + 1 << ", r " << r;
+    PerIsospin<FieldTable> tables;
+    fill_field_tables(f, d, charge, points_, ch, threads, tables);
+    for (std::size_t k = 0; k < points_->r.size(); ++k) {
+      const double r = points_->r[k];
+      double sum = 0.0;
+      charge.integrals(&r, 1, &sum);
+      const PerIsospin<RadialFields> fields = mesh_fields(f, densities_at(d, r), sum);
+      for (Isospin q : kIsospins) {
+        const RadialFields& x = fields[q];
+        const double want[2] = {x.f, -(x.fp / x.f)}, got[2] = {tables[q].f(k), tables[q].beta(k)};
+        ASSERT_TRUE(same_bits(want, got, 2)) << threads << " threads, " << isospin_name(q) << ", r " << r;
         for (int ich = 1; ich <= 7; ++ich) {
-          double c1[3], c2[3];
-          ASSERT_TRUE(alone[q].coefficients(q + 1, ich, r, c1));
-          ASSERT_TRUE(together[q]->coefficients(q + 1, ich, r, c2));
-          ASSERT_TRUE(same_bits(c1, c2, 3)) << threads << " threads, isospin " << q + 1 << ", channel " << ich;
+          const double rest = alpha_rest(ch.l(ich), channel_kappa(ch, ich), r, x.U, x.W, x.f, x.fp);
+          const double table = tables[q].rest(ich, k);
+          ASSERT_TRUE(same_bits(&rest, &table, 1)) << threads << " threads, channel " << ich << ", r " << r;
         }
       }
+    }
   }
 }
 
 TEST_F(StandardStates, UpdateDoesNotDependOnTheNumberOfThreads) {
-  Array3 esp1 = a_->esp_rk, esp8 = a_->esp_rk;
-  Array5 wf1 = a_->wf_rk, wf8 = a_->wf_rk;
-  model_.threads = ThreadPolicy{1, 0.0, {}};
-  update(esp1, wf1);
+  MeshState one = start(), eight = start();
+  c_->threads = ThreadPolicy{1, 0.0, {}};
+  update(one);
   omp_set_num_threads(8);
-  model_.threads = ThreadPolicy{8, 0.0, {}};
-  update(esp8, wf8);
-  model_.threads = ThreadPolicy{};
+  c_->threads = ThreadPolicy{8, 0.0, {}};
+  update(eight);
+  c_->threads = ThreadPolicy{};
   omp_set_num_threads(omp_get_num_procs());
-  EXPECT_TRUE(same_bits(esp1, esp8));
-  EXPECT_TRUE(same_bits(wf1, wf8));
+  EXPECT_TRUE(same_bits(one, eight));
 }
 
 TEST_F(StandardStates, MixingCarriesUnboundLevels) {
-  Array3 esp = a_->esp_rk;
-  Array5 wf = a_->wf_rk;
-  esp(5, 1, 2) = 0.0;  // exactly zero: not searched
-  update(esp, wf);
-  EXPECT_EQ(esp(5, 1, 2), 0.0);
-  for (int iso = 1; iso <= 2; ++iso)
+  MeshState m = start();
+  m.energies.n(5, 1) = 0.0;  // exactly zero: not searched
+  update(m);
+  EXPECT_EQ(m.energies.n(5, 1), 0.0);
+  for (Isospin q : kIsospins)
     for (int k = 1; k <= 7; ++k)
       for (int i = 1; i <= 8; ++i) {
-        const double e0 = i == 5 && k == 1 && iso == 2 ? 0.0 : a_->esp_rk(i, k, iso);
+        const double e0 = i == 5 && k == 1 && q == Isospin::Neutron ? 0.0 : start().energies[q](i, k);
         if (e0 < 0.0) continue;
-        EXPECT_NEAR(esp(i, k, iso), e0, 1e-14 * std::fabs(e0));
+        EXPECT_NEAR(m.energies[q](i, k), e0, 1e-14 * std::fabs(e0));
         for (int c = 1; c <= 3; ++c)
           for (int p = 1; p <= 201; p += 20)
-            EXPECT_NEAR(wf(p, c, i, k, iso), a_->wf_rk(p, c, i, k, iso), 1e-14 * std::fabs(a_->wf_rk(p, c, i, k, iso)));
+            EXPECT_NEAR(m.waves[q](p, c, i, k), start().waves[q](p, c, i, k),
+                        1e-14 * std::fabs(start().waves[q](p, c, i, k)));
       }
 }
 
-TEST_F(StandardStates, FieldsFromSharedWindowsEqualTheFieldRoutines) {
-  const MeshWaves w{ch_, 8, a_->occ, 201, a_->rr.data(), a_->wf_rk, nullptr, &model_.f, &model_.threads};
-  double x[96], wt[96], rhop[96];
-  gausabnew(x, wt, 0.0, 25.0, 1.0, 96);
-  for (int j = 0; j < 96; ++j) {
-    double n, t;
-    density_rho_rk(w, x[j], rhop[j], n, t);
-  }
-  const CoulombSource c{96, x, wt, rhop};
-  // Radii at, between and around the mesh points, the origin windows included.
-  for (double r : {0.0, 1e-31, 0.01, 0.05, 0.075, 0.1, 0.12, 0.15, 0.2, 1.0, 4.98, 5.0, 5.1, 12.3, 24.9, 25.0}) {
-    MeshDensities d;
-    mesh_densities_at(w, r, d);
-    for (int ii = 1; ii <= 2; ++ii) {
-      double U1, W1, f1, fp1, U2, W2, f2, fp2;
-      mesh_fields_at(w, c, ii, r, U1, W1, f1, fp1);
-      mesh_fields_from(model_.f, d, c, ii, r, U2, W2, f2, fp2);
-      EXPECT_EQ(U1, U2) << r;
-      EXPECT_EQ(W1, W2) << r;
-      EXPECT_EQ(f1, f2) << r;
-      EXPECT_EQ(fp1, fp2) << r;
-    }
-  }
-}
-
 TEST_F(StandardStates, MeshDensityTableHoldsTheMeshPointValues) {
-  Array3 esp = a_->esp_rk;
-  Array5 wf = a_->wf_rk;
-  update(esp, wf);  // mixed states, with unoccupied levels left out of the sums
-  MeshDensityTable table;
-  const MeshWaves w{ch_, 8, a_->occ, 201, a_->rr.data(), wf, nullptr, &model_.f, &model_.threads};
-  fill_mesh_density_table(w, table);
-  ASSERT_TRUE(table_holds_mesh_point_values(w, table));
-  // The energies from the table equal those from the mesh-point routines.
-  MeshWaves wt = w;
-  wt.table = &table;
-  double e1, e2, r1, r2;
-  Warnings warnings;
-  hfenergy_rk(w, esp, e1, warnings);
-  hfenergy_rk(wt, esp, e2, warnings);
-  rearrange_rk(w, r1, warnings);
-  rearrange_rk(wt, r2, warnings);
-  EXPECT_TRUE(warnings.empty());
-  EXPECT_EQ(e1, e2);
-  EXPECT_EQ(r1, r2);
+  MeshState m = start();
+  update(m);  // mixed states, with unoccupied levels left out of the sums
+  ASSERT_TRUE(table_holds_mesh_point_values(problem(), m, densities_of(m)));
 }
 
 // An unoccupied level is left out of the table's sums only when its values
 // cannot turn them (all of magnitude 1e10 or less); one huge, infinite or
-// NaN value anywhere, the last one included, keeps it in, as the mesh-point
-// routines, which sum every level, would have it.
+// NaN value anywhere, the last one included, keeps it in, as the literal
+// sums, which add every level, would have it.
 TEST_F(StandardStates, MeshDensityTableKeepsUnoccupiedLevelsThatCouldTurnTheSums) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Occupations& occ = c_->basis.occupations;
   int unoccupied = 0;
-  while (unoccupied < 8 && a_->occ(Isospin::Neutron, unoccupied + 1, 1) != 0.0) ++unoccupied;
+  while (unoccupied < 8 && occ(Isospin::Neutron, unoccupied + 1, 1) != 0.0) ++unoccupied;
   ASSERT_LT(unoccupied, 8);
   const int level = unoccupied + 1;  // an s level of the neutrons without occupation
   for (double bad : {1e10, -1e10, 2e10, -1e300, inf, nan})
     for (int at : {0, 301, 602}) {
-      Array5 wf = a_->wf_rk;
-      (&wf(1, 1, level, 1, 2))[at] = bad;
-      const MeshWaves w{ch_, 8, a_->occ, 201, a_->rr.data(), wf, nullptr, &model_.f, &model_.threads};
-      MeshDensityTable table;
-      fill_mesh_density_table(w, table);
-      ASSERT_TRUE(table_holds_mesh_point_values(w, table)) << bad << " at " << at;
+      MeshState m = start();
+      (&m.waves.n(1, 1, level, 1))[at] = bad;
+      ASSERT_TRUE(table_holds_mesh_point_values(problem(), m, densities_of(m))) << bad << " at " << at;
     }
 }
 
 // The update hands on, for every level, whether its new values are within
-// the bound; the table filled with them equals the one that scans every
-// level itself, also with an unbound, unoccupied level carried with a value
-// beyond the bound (kept in the sums, where it adds zeros).
+// the bound; the table filled with them equals the one from the bounds
+// found by scanning every level, also with an unbound, unoccupied level
+// carried with a value beyond the bound (kept in the sums, where it adds
+// zeros).
 TEST_F(StandardStates, BoundsFromTheUpdateGiveTheSameTable) {
+  const Occupations& occ = c_->basis.occupations;
   int unoccupied = 0;
-  while (unoccupied < 8 && a_->occ(Isospin::Neutron, unoccupied + 1, 1) != 0.0) ++unoccupied;
+  while (unoccupied < 8 && occ(Isospin::Neutron, unoccupied + 1, 1) != 0.0) ++unoccupied;
   ASSERT_LT(unoccupied, 8);
   const int level = unoccupied + 1;
   for (double bad : {0.5, 2e10, -3e12}) {
-    Array3 esp = a_->esp_rk;
-    Array5 wf = a_->wf_rk;
-    esp(level, 1, 2) = 0.0;  // carried, not searched
-    (&wf(1, 1, level, 1, 2))[300] = bad;
-    Warnings warnings;
-    LevelBounds bounds;
-    updatewf(model_.f, model_.threads, ch_, 8, a_->occ, 1e-30, 25.0, 5.0, 100, 100, 1e-8, a_->rr.data(), 0.2, esp, wf,
-             warnings, true, nullptr, nullptr, &bounds);
-    ASSERT_EQ(bounds.size(), static_cast<std::size_t>(8 * 7 * 2));
-    for (std::size_t k = 0; k < bounds.size(); ++k)
-      ASSERT_EQ(bounds[k] != 0, all_within(wf.data() + k * 603, 603, kLevelValueBound)) << "level " << k;
-    const std::size_t planted = static_cast<std::size_t>(level - 1) + 8 * 7;
-    EXPECT_EQ(bounds[planted] != 0, std::fabs(bad) < 1e10) << bad;
-    const MeshWaves w{ch_, 8, a_->occ, 201, a_->rr.data(), wf, nullptr, &model_.f, &model_.threads};
-    MeshDensityTable scanned, given;
-    fill_mesh_density_table(w, scanned);
-    fill_mesh_density_table(w, given, &bounds);
-    EXPECT_TRUE(same_bits(scanned.v.data(), given.v.data(), scanned.v.size())) << bad;
-    EXPECT_TRUE(table_holds_mesh_point_values(w, given)) << bad;
+    MeshState m = start();
+    m.energies.n(level, 1) = 0.0;  // carried, not searched
+    (&m.waves.n(1, 1, level, 1))[300] = bad;
+    const LevelBounds bounds = update(m);
+    const LevelBounds scanned = level_bounds(m);
+    for (Isospin q : kIsospins) {
+      ASSERT_EQ(bounds[q].size(), static_cast<std::size_t>(8 * 7));
+      for (std::size_t k = 0; k < bounds[q].size(); ++k)
+        ASSERT_EQ(bounds[q][k] != 0, all_within(m.waves[q].data() + k * 603, 603, kLevelValueBound)) << "level " << k;
+      EXPECT_EQ(bounds[q], scanned[q]);
+    }
+    EXPECT_EQ(bounds.n[static_cast<std::size_t>(level - 1)] != 0, std::fabs(bad) < 1e10) << bad;
+    MeshPointDensities given;
+    fill_mesh_point_densities(problem(), m, bounds, given);
+    EXPECT_TRUE(table_holds_mesh_point_values(problem(), m, given)) << bad;
   }
 }
 
@@ -322,48 +302,6 @@ TEST(WaveFunctionMixing, EveryWidthGivesTheScalarBitsAndBound) {
       EXPECT_TRUE(same_bits(mixed.data(), expected.data(), c.n)) << "width " << width << " n " << c.n;
     }
   }
-}
-
-TEST_F(StandardStates, TabulatedBasisRoutinesEqualTheLiteralOnes) {
-  BasisNodes nodes;
-  nodes.build(ch_, 8, 1.8);
-  NodeDensities dens;
-  // Every lane width the processor offers.
-  for (int width = 2; width <= widest_lanes(); width *= 2) {
-    dens.fill(model_.threads, ch_, nodes, a_->rhomat_p, a_->rhomat_n, width);
-    for (int i = 0; i < 96; ++i) {
-      LocalDensities d;
-      local_densities(ch_, nodes.points[i], a_->rhomat_p, a_->rhomat_n, d);
-      ASSERT_TRUE(same_bits(&d.rho.p, &dens.at[i].rho.p, sizeof(LocalDensities) / sizeof(double)))
-          << i << " in lanes of " << width;
-    }
-  }
-  Array3 t1(8, 8, 7), t2(8, 8, 7), t3(8, 8, 7), t4(8, 8, 7), t5(8, 8, 7), t6(8, 8, 7);
-  // The kinetic and the potential matrix: nodes only, literal, nodes and densities.
-  using MatrixRoutine = void (*)(const Functional&, const ThreadPolicy&, const ChannelTable&, int, double, const Array3&,
-                                 const Array3&, Array3&, Array3&, const BasisNodes*, const NodeDensities*);
-  for (MatrixRoutine build : {MatrixRoutine(&calckine), MatrixRoutine(&calcvmat)}) {
-    build(model_.f, model_.threads, ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t1, t2, &nodes, nullptr);
-    build(model_.f, model_.threads, ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t3, t4, nullptr, nullptr);
-    build(model_.f, model_.threads, ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, t5, t6, &nodes, &dens);
-    EXPECT_TRUE(same_bits(t1, t3));
-    EXPECT_TRUE(same_bits(t2, t4));
-    EXPECT_TRUE(same_bits(t5, t3));
-    EXPECT_TRUE(same_bits(t6, t4));
-  }
-  calcfree(model_.f, model_.threads, ch_, 8, 1.8, t1, t2, &nodes);
-  calcfree(model_.f, model_.threads, ch_, 8, 1.8, t3, t4, nullptr);
-  EXPECT_TRUE(same_bits(t1, t3));
-  double er1, er2, er3;
-  rearrange(model_.f, model_.threads, ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, er1, &nodes);
-  rearrange(model_.f, model_.threads, ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, er2, nullptr);
-  rearrange(model_.f, model_.threads, ch_, 8, 1.8, a_->rhomat_p, a_->rhomat_n, er3, &nodes, &dens);
-  EXPECT_EQ(er1, er2);
-  EXPECT_EQ(er3, er2);
-  double x[96], w[96];
-  gausabnew(x, w, 0.0, 25.0, 1.0, 96);
-  EXPECT_TRUE(same_bits(standard_rule().x, x, 96));
-  EXPECT_TRUE(same_bits(standard_rule().w, w, 96));
 }
 
 // ---- the whole program ----

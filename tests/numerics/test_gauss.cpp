@@ -14,10 +14,12 @@
 
 namespace {
 
-using shf::gausabnew;
-using shf::gausnew;
-using shf::gaussmain;
-using shf::jacobi;
+using shf::gauss_legendre_on;
+using shf::gauss_legendre;
+using shf::quadrature_sum;
+using shf::gauss_jacobi;
+using shf::JacobiRecurrence;
+using shf::JacobiSums;
 
 // Every weight carries exp(lnGamma(1)) = 1 - 1.56e-8 (single-precision
 // constant of ln Gamma).
@@ -33,7 +35,7 @@ void legendre_coefficients(int n, std::vector<double>& B, std::vector<double>& C
 
 TEST(GaussRule, NinetySixPointsOnZeroToTwentyFive) {
   double x[96], w[96];
-  gausabnew(x, w, 0.0, 25.0, 1.0, 96);
+  gauss_legendre_on(x, w, 0.0, 25.0, 1.0, 96);
   const double q = weight_factor();
   EXPECT_NEAR(q, 1.0 - 1.5634e-8, 1e-12);
   double wsum = 0.0;
@@ -60,7 +62,7 @@ TEST(GaussRule, FiniteRulesIntegratePolynomialsToDegreeTwoNMinusOne) {
   for (const Case c : {Case{2, -1.0, 1.0}, Case{10, 3.0, 4.5}, Case{48, -7.0, 2.0},
                        Case{96, 0.0, 25.0}, Case{98, 0.0, 17.0}}) {
     std::vector<double> x(c.npt), w(c.npt);
-    gausabnew(x.data(), w.data(), c.lower, c.upper, 1.0, c.npt);
+    gauss_legendre_on(x.data(), w.data(), c.lower, c.upper, 1.0, c.npt);
     const double m = 0.5 * (c.lower + c.upper), o = 0.5 * (c.upper - c.lower);
     // int_{-1}^{1} t^d dt with t = (x - m)/o
     for (int d = 0; d <= 2 * c.npt - 1; ++d) {
@@ -88,7 +90,7 @@ TEST(GaussRule, InfiniteLimitsUseTheTangentMapping) {
         Case{-big, 3.0, 1.0, 10, 3.0, M_PI / 2}, Case{-big, big, 1.5, 8, 0.0, M_PI},
         Case{-1e25, 1e25, 1.0, 196, 0.0, M_PI}}) {
     std::vector<double> x(c.npt), w(c.npt);
-    gausabnew(x.data(), w.data(), c.lower, c.upper, c.s, c.npt);
+    gauss_legendre_on(x.data(), w.data(), c.lower, c.upper, c.s, c.npt);
     double s = 0.0;
     for (int i = 0; i < c.npt; ++i) {
       const double u = (x[i] - c.origin) / c.s;
@@ -111,7 +113,7 @@ TEST(GaussRule, InfiniteLimitsUseTheTangentMapping) {
   }
   // A genuine integral on the half line: int_0^inf exp(-x) dx = 1.
   double x[96], w[96];
-  gausabnew(x, w, 0.0, 1e20, 1.0, 96);
+  gauss_legendre_on(x, w, 0.0, 1e20, 1.0, 96);
   double s = 0.0;
   for (int i = 0; i < 96; ++i) s += w[i] * std::exp(-x[i]);
   EXPECT_NEAR(s, q, 1e-9);
@@ -119,7 +121,7 @@ TEST(GaussRule, InfiniteLimitsUseTheTangentMapping) {
 
 TEST(GaussRule, FiveTimesTenToTheNineteenIsFinite) {
   double x[8], w[8];
-  gausabnew(x, w, -5e19, 5e19, 1.0, 8);
+  gauss_legendre_on(x, w, -5e19, 5e19, 1.0, 8);
   double wsum = 0.0;
   for (int i = 0; i < 8; ++i) {
     EXPECT_GT(x[i], -5e19);
@@ -135,8 +137,8 @@ TEST(GaussGausnew, ModesZeroAndWholeLine) {
   // positive nodes and the middle node 0 is left out.
   for (int npt : {9, 10}) {
     double x[5], w[5], xa[10], wa[10];
-    gausnew(npt, 1.0, 0, x, w);
-    gausabnew(xa, wa, -1.0, 1.0, 1.0, 10);
+    gauss_legendre(npt, 1.0, 0, x, w);
+    gauss_legendre_on(xa, wa, -1.0, 1.0, 1.0, 10);
     for (int j = 0; j < npt / 2; ++j) {
       EXPECT_GT(x[j], 0.0);
       if (j > 0) {
@@ -150,7 +152,7 @@ TEST(GaussGausnew, ModesZeroAndWholeLine) {
   }
   // Any other mode: onto (-inf, inf) with x = s tan(pi xi/2).
   double x[12], w[12];
-  gausnew(12, 1.0, 7, x, w);
+  gauss_legendre(12, 1.0, 7, x, w);
   double s = 0.0;
   for (int i = 0; i < 12; ++i) {
     s += w[i] / (1.0 + x[i] * x[i]);
@@ -164,8 +166,9 @@ TEST(GaussGausnew, ModesZeroAndWholeLine) {
 TEST(GaussJacobi, TwoPointLegendre) {
   std::vector<double> B, C;
   legendre_coefficients(2, B, C);
-  double x[2], a[2], csx, csa, tsx, tsa;
-  jacobi(2, x, a, 0.0, 0.0, B.data(), C.data(), 1e-30, csx, csa, tsx, tsa);
+  double x[2], a[2];
+  const JacobiSums sums = gauss_jacobi(2, JacobiRecurrence{0.0, 0.0, B.data(), C.data()}, 1e-30, x, a);
+  const double csx = sums.nodes, csa = sums.weights, tsx = sums.exact_nodes, tsa = sums.exact_weights;
   const double q = weight_factor();
   EXPECT_NEAR(x[0], 1.0 / std::sqrt(3.0), 2e-16);
   EXPECT_NEAR(x[1], -1.0 / std::sqrt(3.0), 2e-16);
@@ -183,8 +186,8 @@ TEST(GaussJacobi, FiftyPointLegendreRootsAndSums) {
   const int n = 50;
   std::vector<double> B, C, x(n), a(n);
   legendre_coefficients(n, B, C);
-  double csx, csa, tsx, tsa;
-  jacobi(n, x.data(), a.data(), 0.0, 0.0, B.data(), C.data(), 1e-30, csx, csa, tsx, tsa);
+  const JacobiSums sums = gauss_jacobi(n, JacobiRecurrence{0.0, 0.0, B.data(), C.data()}, 1e-30, x.data(), a.data());
+  const double csx = sums.nodes, csa = sums.weights, tsx = sums.exact_nodes, tsa = sums.exact_weights;
   for (int i = 0; i < n; ++i) {
     double p0 = 1.0, p1 = x[i], dp = 0.0;
     for (int j = 2; j <= n; ++j) {
@@ -204,21 +207,15 @@ TEST(GaussJacobi, FiftyPointLegendreRootsAndSums) {
   EXPECT_NEAR(csa, tsa, 1e-14);
 }
 
-TEST(GaussMain, SumsInOrderAndZeroForNoPoints) {
+TEST(QuadratureSum, SumsInOrderAndZeroForNoPoints) {
   const double f[3] = {1e16, 1.0, -1e16};
   const double w[3] = {1.0, 1.0, 1.0};
-  double result = 7.0;
-  gaussmain(f, w, 0, result);
-  EXPECT_EQ(result, 0.0);
-  result = 7.0;
-  gaussmain(f, w, -2, result);
-  EXPECT_EQ(result, 0.0);
-  gaussmain(f, w, 3, result);
-  EXPECT_EQ(result, 0.0);  // (1e16 + 1) - 1e16 in this order
+  EXPECT_EQ(quadrature_sum(f, w, 0), 0.0);
+  EXPECT_EQ(quadrature_sum(f, w, -2), 0.0);
+  EXPECT_EQ(quadrature_sum(f, w, 3), 0.0);  // (1e16 + 1) - 1e16 in this order
   const double g[3] = {0.5, -2.0, 3.0};
   const double v[3] = {4.0, 0.25, 2.0};
-  gaussmain(g, v, 3, result);
-  EXPECT_EQ(result, 7.5);
+  EXPECT_EQ(quadrature_sum(g, v, 3), 7.5);
 }
 
 TEST(Gauss, PointCountsAndWeightsAreChecked) {
@@ -235,10 +232,10 @@ TEST(Gauss, PointCountsAndWeightsAreChecked) {
                         Case{-1e20, 1e20, 198, kInfinite},
                         // Odd counts with an even half are refused as well (9: h = 4).
                         Case{-1e20, 1e20, 9, kInfinite}})
-    shf::test::expect_error([&] { gausabnew(x, w, c.lower, c.upper, 1.0, c.npt); }, shf::ErrorKind::InvalidArgument,
+    shf::test::expect_error([&] { gauss_legendre_on(x, w, c.lower, c.upper, 1.0, c.npt); }, shf::ErrorKind::InvalidArgument,
                        c.message);
   // A negative scale makes negative weights.
-  shf::test::expect_error([&] { gausnew(8, -1.0, 1, x, w); }, shf::ErrorKind::InvalidArgument, " Wrong weight\\.");
+  shf::test::expect_error([&] { gauss_legendre(8, -1.0, 1, x, w); }, shf::ErrorKind::InvalidArgument, " Wrong weight\\.");
 }
 
 }  // namespace
@@ -246,17 +243,17 @@ TEST(Gauss, PointCountsAndWeightsAreChecked) {
 namespace shf {
 namespace {
 
-// The stored 96-point rule is the one gausabnew builds, bit for bit.
-TEST(StandardRule, IsTheRuleGausabnewBuilds) {
+// The stored 96-point rule is the one gauss_legendre_on builds, bit for bit.
+TEST(StandardRule, IsTheRuleGaussLegendreOnBuilds) {
   double x[96], w[96];
-  gausabnew(x, w, 0.0, 25.0, 1.0, 96);
+  gauss_legendre_on(x, w, 0.0, 25.0, 1.0, 96);
   const GaussRule96& r = standard_rule();
   EXPECT_EQ(std::memcmp(r.x, x, sizeof x), 0);
   EXPECT_EQ(std::memcmp(r.w, w, sizeof w), 0);
   GaussRule96 own;
   EXPECT_EQ(&rule_on(25.0, own), &r);
   EXPECT_EQ(&rule_on(24.0, own), &own);
-  gausabnew(x, w, 0.0, 24.0, 1.0, 96);
+  gauss_legendre_on(x, w, 0.0, 24.0, 1.0, 96);
   EXPECT_EQ(std::memcmp(own.x, x, sizeof x), 0);
 }
 

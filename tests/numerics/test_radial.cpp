@@ -30,7 +30,7 @@ void composite_rule(double b, int npanel, std::vector<double>& x, std::vector<do
   x.assign(48 * npanel, 0.0);
   w.assign(48 * npanel, 0.0);
   for (int p = 0; p < npanel; ++p) {
-    shf::gausabnew(&x[48 * p], &w[48 * p], p * len, (p + 1) * len, 1.0, 48);
+    shf::gauss_legendre_on(&x[48 * p], &w[48 * p], p * len, (p + 1) * len, 1.0, 48);
   }
 }
 

@@ -52,3 +52,47 @@ inline Occupations occupations_of(const Array3& occ_p, const Array3& occ_n) {
 }
 
 }  // namespace shf::test
+
+#include "mesh/levels_on_mesh.hpp"
+
+namespace shf::test {
+
+// The levels of the basis vectors (ndim states of length b in the channels
+// ch) tabulated on the mesh of g.
+inline MeshState levels_on_mesh(const ChannelTable& ch, int ndim, double b, const PerIsospin<Array3>& vectors,
+                                const MeshGeometry& g) {
+  BasisState basis(ndim, ch.nlj);
+  basis.vectors = vectors;
+  MeshState mesh;
+  mesh.r = mesh_points(g);
+  for (Isospin q : kIsospins) {
+    mesh.waves[q] = Array4(g.points(), 3, ndim, ch.nlj);
+    mesh.energies[q] = Array2(ndim, ch.nlj);
+  }
+  const Functional f;
+  basis_levels_on_mesh(BasisProblem{f, ch, ndim, b, ThreadPolicy{}}, basis, mesh);
+  return mesh;
+}
+
+}  // namespace shf::test
+
+#include <random>
+
+namespace shf::test {
+
+// Basis vectors of ndim states in nlj channels: uniform in [-spread, spread]
+// with `diagonal` added to state i of level i, from a fixed seed.
+inline PerIsospin<Array3> random_vectors(int ndim, int nlj, unsigned seed, double spread, double diagonal) {
+  PerIsospin<Array3> v{Array3(ndim, ndim, nlj), Array3(ndim, ndim, nlj)};
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> U(-spread, spread);
+  for (int c = 1; c <= nlj; ++c)
+    for (int i = 1; i <= ndim; ++i)
+      for (int n = 1; n <= ndim; ++n) {
+        v.p(n, i, c) = U(gen) + (n == i ? diagonal : 0.0);
+        v.n(n, i, c) = U(gen) + (n == i ? diagonal : 0.0);
+      }
+  return v;
+}
+
+}  // namespace shf::test

@@ -1,4 +1,4 @@
-#include "numerics/nshoud.hpp"
+#include "numerics/symmetric_eigen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ struct Result {
   std::vector<double> e;  // work array e on return (the off-diagonal)
 };
 
-// Calls nshoud on the n x n matrix `full` (column-major, ld n) embedded in an
+// Calls symmetric_eigen on the n x n matrix `full` (column-major, ld n) embedded in an
 // nm x n array whose strictly lower triangle is filled with NaN (it must not
 // be read) and whose padding rows carry a sentinel.
 Result solve(const Mat& full, int n, int nev, int nvec, int order, double eps = 1.0e-15,
@@ -105,11 +105,10 @@ Result solve(const Mat& full, int n, int nev, int nvec, int order, double eps = 
     for (int i = 0; i < n; ++i) r.a[i + j * nm] = (i <= j) ? full[i + j * n] : nan;
   r.eig.assign(n, 0.0);
   r.vec.assign(static_cast<size_t>(nm) * std::max(nvec, 1), 555.0);
-  r.e.assign(n, 0.0);
-  std::vector<double>& e = r.e;
-  std::vector<double> w1(n), w2(n), w3(n), w4(n), w5(n);
-  shf::nshoud(r.a.data(), nm, n, nev, nvec, eps, order, r.eig.data(), r.vec.data(), r.ierr,
-              e.data(), w1.data(), w2.data(), w3.data(), w4.data(), w5.data());
+  std::vector<double> scratch(6 * static_cast<size_t>(n));
+  r.ierr = shf::symmetric_eigen(r.a.data(), nm, n, shf::EigenRequest{nev, nvec, eps, order}, r.eig.data(),
+                                r.vec.data(), scratch.data());
+  r.e.assign(scratch.begin(), scratch.begin() + n);  // the tridiagonal's off-diagonal
   return r;
 }
 
@@ -139,7 +138,7 @@ void check_vectors(const Mat& full, int n, int nm, int nvec, const Result& r, do
   }
 }
 
-TEST(NshoudTest, RandomMatricesMatchJacobiReference) {
+TEST(SymmetricEigen, RandomMatricesMatchJacobiReference) {
   for (int n = 2; n <= 30; ++n) {
     for (std::uint64_t seed : {11u, 29u}) {
       for (double eps : {1.0e-15, 1.0e-25}) {
@@ -174,7 +173,7 @@ TEST(NshoudTest, RandomMatricesMatchJacobiReference) {
 // On return a holds the reflectors: row k right of the diagonal is u of step
 // k and a(k,k) = H_k, with P_k = I - u u^T / H_k. Q = P_1 ... P_{n-2} must be
 // orthogonal and Q^T A Q tridiagonal with the off-diagonal left in e.
-TEST(NshoudTest, HouseholderDataReduceToTridiagonal) {
+TEST(SymmetricEigen, HouseholderDataReduceToTridiagonal) {
   for (int n : {3, 6, 11}) {
     SCOPED_TRACE(n);
     const Mat full = random_symmetric(n, 77 + n);
@@ -210,7 +209,7 @@ TEST(NshoudTest, HouseholderDataReduceToTridiagonal) {
   }
 }
 
-TEST(NshoudTest, DiagonalMatrixGivesSortedDiagonalAndUnitVectors) {
+TEST(SymmetricEigen, DiagonalMatrixGivesSortedDiagonalAndUnitVectors) {
   std::vector<std::vector<double>> cases;
   std::vector<double> three = {-1.5, 0.0, 2.25};
   do cases.push_back(three);  // every order of three values
@@ -257,7 +256,7 @@ Mat with_eigenvalues(const std::vector<double>& w, std::uint64_t seed) {
   return a;
 }
 
-TEST(NshoudTest, DegenerateEigenvaluesGiveOrthonormalVectors) {
+TEST(SymmetricEigen, DegenerateEigenvaluesGiveOrthonormalVectors) {
   struct Case {
     const char* name;
     Mat a;
@@ -287,7 +286,7 @@ TEST(NshoudTest, DegenerateEigenvaluesGiveOrthonormalVectors) {
   }
 }
 
-TEST(NshoudTest, TwoByTwoAnalytic) {
+TEST(SymmetricEigen, TwoByTwoAnalytic) {
   struct Case {
     double a11, a12, a22;
   };
@@ -306,7 +305,7 @@ TEST(NshoudTest, TwoByTwoAnalytic) {
   }
 }
 
-TEST(NshoudTest, PositiveOrderGivesDescending) {
+TEST(SymmetricEigen, PositiveOrderGivesDescending) {
   for (int n : {2, 7, 20}) {
     SCOPED_TRACE(n);
     const Mat full = random_symmetric(n, 4242 + n);
@@ -319,7 +318,7 @@ TEST(NshoudTest, PositiveOrderGivesDescending) {
   }
 }
 
-TEST(NshoudTest, FewerVectorsThanValues) {
+TEST(SymmetricEigen, FewerVectorsThanValues) {
   const int n = 9;
   const Mat full = random_symmetric(n, 99);
   const Result all = solve(full, n, n, n, -1);
@@ -339,7 +338,7 @@ TEST(NshoudTest, FewerVectorsThanValues) {
   }
 }
 
-TEST(NshoudTest, BisectionPathForFewEigenvalues) {
+TEST(SymmetricEigen, BisectionPathForFewEigenvalues) {
   const int n = 20;
   const Mat full = random_symmetric(n, 2024);
   std::vector<double> wref;
@@ -363,7 +362,7 @@ TEST(NshoudTest, BisectionPathForFewEigenvalues) {
   }
 }
 
-TEST(NshoudTest, InvalidArgumentsLeaveOutputsUntouched) {
+TEST(SymmetricEigen, InvalidArgumentsLeaveOutputsUntouched) {
   struct Case {
     const char* what;
     int nm, n, nev, nvec;
@@ -381,27 +380,23 @@ TEST(NshoudTest, InvalidArgumentsLeaveOutputsUntouched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const size_t sz = 64;
-    std::vector<double> a(sz), eig(sz), vec(sz), e(sz), w(5 * sz);
+    std::vector<double> a(sz), eig(sz), vec(sz), w(6 * sz);
     for (size_t i = 0; i < sz; ++i) a[i] = 1.0 + static_cast<double>(i % 7);
     std::fill(eig.begin(), eig.end(), -3.0);
     std::fill(vec.begin(), vec.end(), -4.0);
-    std::fill(e.begin(), e.end(), -5.0);
     std::fill(w.begin(), w.end(), -6.0);
-    const std::vector<double> a0 = a, eig0 = eig, vec0 = vec, e0 = e, w0 = w;
-    int ierr = 12345;
-    shf::nshoud(a.data(), c.nm, c.n, c.nev, c.nvec, c.eps, -1, eig.data(), vec.data(), ierr,
-                e.data(), w.data(), w.data() + sz, w.data() + 2 * sz, w.data() + 3 * sz,
-                w.data() + 4 * sz);
+    const std::vector<double> a0 = a, eig0 = eig, vec0 = vec, w0 = w;
+    const int ierr = shf::symmetric_eigen(a.data(), c.nm, c.n, shf::EigenRequest{c.nev, c.nvec, c.eps, -1},
+                                          eig.data(), vec.data(), w.data());
     EXPECT_EQ(ierr, 300);
     EXPECT_EQ(a, a0);
     EXPECT_EQ(eig, eig0);
     EXPECT_EQ(vec, vec0);
-    EXPECT_EQ(e, e0);
     EXPECT_EQ(w, w0);
   }
 }
 
-TEST(NshoudTest, ZeroMatrixFails) {
+TEST(SymmetricEigen, ZeroMatrixFails) {
   for (int n : {2, 6}) {
     const Result r = solve(Mat(n * n, 0.0), n, n, n, -1);
     EXPECT_EQ(r.ierr, 300) << n;
@@ -410,7 +405,7 @@ TEST(NshoudTest, ZeroMatrixFails) {
 
 // No hidden state and nothing random at run time: repeated and concurrent
 // calls on the same input give bit-identical results.
-TEST(NshoudTest, BitwiseReproducibleAcrossCallsAndThreads) {
+TEST(SymmetricEigen, BitwiseReproducibleAcrossCallsAndThreads) {
   const int n = 17;
   const Mat full = random_symmetric(n, 31337);
   const Result ref = solve(full, n, n, n, -1);

@@ -5,10 +5,12 @@
 #include <random>
 #include <vector>
 
-#include "basis/makewf.hpp"
+#include "mesh/levels_on_mesh.hpp"
+#include "mesh/mesh_geometry.hpp"
 #include "model/channels.hpp"
 #include "numerics/farray.hpp"
 #include "numerics/radial.hpp"
+#include "testing/model.hpp"
 
 namespace shf {
 namespace {
@@ -16,9 +18,9 @@ namespace {
 constexpr double kRs = 1.0e-30, kRmax = 25.0, kRm = 5.0;
 constexpr int kInner = 100, kOuter = 100, kNr = 201;
 
-TEST(MakewfMesh, DriverMeshGeometry) {
-  std::vector<double> rr(kNr, -1.0);
-  makexx(kRs, kRmax, kRm, kInner, kOuter, rr.data());
+TEST(MeshPoints, TheProgramsMesh) {
+  const std::vector<double> rr = mesh_points(MeshGeometry{kRs, kRmax, kRm, kInner, kOuter});
+  ASSERT_EQ(rr.size(), static_cast<std::size_t>(kNr));
   EXPECT_EQ(rr[0], kRs);
   for (int i = 1; i < kNr; ++i) ASSERT_LT(rr[i - 1], rr[i]) << "point " << i + 1;
   // Two uniform steps, 0.05 fm up to the matching point and 0.2 fm beyond.
@@ -38,13 +40,13 @@ TEST(MakewfMesh, DriverMeshGeometry) {
   EXPECT_NEAR(rr[19], 0.95, 1e-13);
 }
 
-TEST(MakewfMesh, OneIntervalEachGivesEnds) {
+TEST(MeshPoints, OneIntervalEachGivesEnds) {
   struct Case {
     double rs, rmax, rm;
   };
   for (const Case& c : {Case{kRs, kRmax, kRm}, Case{0.5, 30.0, 4.0}, Case{0.0, 10.0, 2.5}}) {
-    double rr[3] = {-1, -1, -1};
-    makexx(c.rs, c.rmax, c.rm, 1, 1, rr);
+    const std::vector<double> rr = mesh_points(MeshGeometry{c.rs, c.rmax, c.rm, 1, 1});
+    ASSERT_EQ(rr.size(), 3u);
     EXPECT_EQ(rr[0], c.rs);
     EXPECT_EQ(rr[1], c.rs + (c.rm - c.rs));  // one addition of the step
     EXPECT_DOUBLE_EQ(rr[1], c.rm);
@@ -52,15 +54,28 @@ TEST(MakewfMesh, OneIntervalEachGivesEnds) {
   }
 }
 
+// The levels of the basis vectors cp, cn on the mesh of g.
+MeshState levels_on(const ChannelTable& ch, int ndim, double b, const Array3& cp, const Array3& cn,
+                    const MeshGeometry& g) {
+  return test::levels_on_mesh(ch, ndim, b, PerIsospin<Array3>{cp, cn}, g);
+}
+
 struct WfMeshSetup {
   ChannelTable ch = standard_channels();
   int ndim = 4;
   double b = 1.8;
   Array3 cp, cn;
-  std::vector<double> rr = std::vector<double>(kNr);
-  Array5 wf;
-  WfMeshSetup() : cp(4, 4, 7), cn(4, 4, 7), wf(kNr, 3, 4, 7, 2) {}
-  void build() { makewf(ch, ndim, b, cp, cn, kRs, kRmax, kRm, kInner, kOuter, rr.data(), wf); }
+  std::vector<double> rr;
+  MeshState mesh;
+  WfMeshSetup() : cp(4, 4, 7), cn(4, 4, 7) {}
+  void build() {
+    mesh = levels_on(ch, ndim, b, cp, cn, MeshGeometry{kRs, kRmax, kRm, kInner, kOuter});
+    rr = mesh.r;
+  }
+  // u, u', u'' (d = 1 ... 3) of level i of channel c, isospin q = 1, 2.
+  double wf(int p, int d, int i, int c, int q) const {
+    return mesh.waves[q == 1 ? Isospin::Proton : Isospin::Neutron](p, d, i, c);
+  }
   // Coefficients of mixed states, uniform in [-1, 1].
   void random_coefficients(unsigned seed) {
     std::mt19937_64 gen(seed);
@@ -77,7 +92,7 @@ struct WfMeshSetup {
 // A single basis function with coefficient +-1: u = r R, u' = r R' + R,
 // u'' = r R'' + 2 R', made positive at the last point below 1 fm (point 20),
 // each isospin on its own.
-TEST(Makewf, SingleBasisFunctionAndSignRule) {
+TEST(LevelsOnMesh, SingleBasisFunctionAndSignRule) {
   WfMeshSetup s;
   // State i of every channel is basis function n = i - 1; protons and
   // neutrons get opposite signs, alternating with i.
@@ -114,7 +129,7 @@ TEST(Makewf, SingleBasisFunctionAndSignRule) {
 
 // A mixed state: only the slot whose u is negative at point 20 flips; at the
 // first point u is ~0 and u' equals sum_n C R_n (finite for s, ~0 for l > 0).
-TEST(Makewf, MixedStatesFirstPointAndIndependentSlots) {
+TEST(LevelsOnMesh, MixedStatesFirstPointAndIndependentSlots) {
   WfMeshSetup s;
   s.random_coefficients(12345);
   // Channel 1, state 1: neutron the exact negative of the proton state.
@@ -154,29 +169,28 @@ TEST(Makewf, MixedStatesFirstPointAndIndependentSlots) {
 // 0, 0.5, 1.0, 1.5, 2.0, 6.0, 10.0 it is 0.5 fm, not the point at 1.0 fm.
 // The 1s-like function n = 1 with b = 0.6 fm is positive at 0.5 fm and
 // negative at 1.0 fm, so it is kept as it is.
-TEST(Makewf, TestPointStrictlyBelowOneFermi) {
+TEST(LevelsOnMesh, TestPointStrictlyBelowOneFermi) {
   const ChannelTable ch{1, {0}, {2}};
   const double b = 0.6;
   Array3 cp(2, 2, 1), cn(2, 2, 1);
   cp(2, 1, 1) = 1.0;   // state 1: +R_1
   cn(2, 1, 1) = -1.0;  // state 1: -R_1
-  std::vector<double> rr(7);
-  Array5 wf(7, 3, 2, 1, 2);
-  makewf(ch, 2, b, cp, cn, 0.0, 10.0, 2.0, 4, 2, rr.data(), wf);
+  const MeshState m = levels_on(ch, 2, b, cp, cn, MeshGeometry{0.0, 10.0, 2.0, 4, 2});
   const std::vector<double> mesh = {0.0, 0.5, 1.0, 1.5, 2.0, 6.0, 10.0};
-  for (int p = 0; p < 7; ++p) EXPECT_EQ(rr[p], mesh[p]);
+  ASSERT_EQ(m.r.size(), mesh.size());
+  for (int p = 0; p < 7; ++p) EXPECT_EQ(m.r[p], mesh[p]);
   ASSERT_GT(rnl(1, 0, b, 0.5), 0.0);
   ASSERT_LT(rnl(1, 0, b, 1.0), 0.0);
-  EXPECT_GT(wf(2, 1, 1, 1, 1), 0.0);
-  EXPECT_LT(wf(3, 1, 1, 1, 1), 0.0);
+  EXPECT_GT(m.waves.p(2, 1, 1, 1), 0.0);
+  EXPECT_LT(m.waves.p(3, 1, 1, 1), 0.0);
   for (int d = 1; d <= 3; ++d)
-    for (int p = 1; p <= 7; ++p) EXPECT_EQ(wf(p, d, 1, 1, 1), wf(p, d, 1, 1, 2));
+    for (int p = 1; p <= 7; ++p) EXPECT_EQ(m.waves.p(p, d, 1, 1), m.waves.n(p, d, 1, 1));
 }
 
 // Every point and component, bit for bit, against the sums formed one point
 // at a time in the written order (u += R C r; u' += R' r C + R C;
 // u'' += R'' C r + R' 2C), the sign rule applied as negation.
-TEST(Makewf, SumsAtEveryPointHaveTheBitsOfTheWrittenFormula) {
+TEST(LevelsOnMesh, SumsAtEveryPointHaveTheBitsOfTheWrittenFormula) {
   WfMeshSetup s;
   s.random_coefficients(777);
   s.build();
@@ -204,7 +218,8 @@ TEST(Makewf, SumsAtEveryPointHaveTheBitsOfTheWrittenFormula) {
         for (int d = 1; d <= 3; ++d)
           for (int p = 1; p <= kNr; ++p) {
             const double want = flip ? -ref[(d - 1) * kNr + p - 1] : ref[(d - 1) * kNr + p - 1];
-            ASSERT_EQ(std::memcmp(&want, &s.wf(p, d, i, c, q), sizeof want), 0)
+            const double got = s.wf(p, d, i, c, q);
+            ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0)
                 << "channel " << c << " level " << i << " isospin " << q << " component " << d << " point " << p;
           }
       }

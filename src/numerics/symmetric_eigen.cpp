@@ -1,4 +1,4 @@
-#include "numerics/nshoud.hpp"
+#include "numerics/symmetric_eigen.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -63,14 +63,19 @@ double bisect(const double* d, const double* e, int n, int k, double lo, double 
 
 }  // namespace
 
-void nshoud(double* a, int nm, int n, int nev, int nvec, double eps, int order,
-            double* eig, double* vec, int& ierr, double* e, double* w1, double* w2,
-            double* w3, double* w4, double* w5) {
-  ierr = 300;
+int symmetric_eigen(double* a, int nm, int n, const EigenRequest& request, double* eig, double* vec,
+                    double* scratch) {
+  constexpr int kFailed = 300;
+  const int nev = request.values, nvec = request.vectors, order = request.order;
+  const double eps = request.eps;
   if (!(nm >= 2 && nm >= n && n >= 2 && nev >= 1 && nvec >= 0 && nev <= n &&
         nvec <= nev && eps > 0.0 && eps <= 1.0)) {
-    return;
+    return kFailed;
   }
+  // The work vectors of n values: e (the off-diagonal) and w1 ... w5.
+  const std::size_t nn = static_cast<std::size_t>(n);
+  double *const e = scratch, *const w1 = e + nn, *const w2 = w1 + nn, *const w3 = w2 + nn, *const w4 = w3 + nn,
+                *const w5 = w4 + nn;
 
   const std::size_t ld = static_cast<std::size_t>(nm);
   // 1-based views: A(i,j) of a, V(i,j) of vec, d(i) = eig, and the vectors.
@@ -157,7 +162,7 @@ void nshoud(double* a, int nm, int n, int nev, int nvec, double eps, int order,
     if (row > anorm) anorm = row;
   }
   const double tol = eps * anorm;
-  if (tol == 0.0) return;
+  if (tol == 0.0) return kFailed;
 
   int nfound = n;  // number of eigenvalues delivered in eig
   if (n <= 8 * nev) {
@@ -170,7 +175,7 @@ void nshoud(double* a, int nm, int n, int nev, int nvec, double eps, int order,
     for (;;) {
       int sweeps = 0;
       while (b(k - 1) >= tol2) {
-        if (++sweeps > max_sweeps) return;  // ierr stays 300
+        if (++sweeps > max_sweeps) return kFailed;
         // Shift: the eigenvalue of the trailing 2x2 block smaller in magnitude,
         //   sigma = mu - sgn(mu)*sqrt(b(k-1) + (d(k)-mu)^2), mu = (d(k-1)+d(k))/2.
         const double mu = (d(k - 1) + d(k)) / 2.0;
@@ -219,10 +224,7 @@ void nshoud(double* a, int nm, int n, int nev, int nvec, double eps, int order,
   sort_ascending(eig, nfound);
   if (order >= 0) reverse(eig, nfound);
 
-  if (nvec == 0) {
-    ierr = 0;
-    return;
-  }
+  if (nvec == 0) return 0;
 
   // ---- Inverse iteration on the tridiagonal matrix -------------------------
   {
@@ -383,7 +385,7 @@ void nshoud(double* a, int nm, int n, int nev, int nvec, double eps, int order,
     }
   }
 
-  ierr = 0;
+  return 0;
 }
 
 }  // namespace shf

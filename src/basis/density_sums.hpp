@@ -1,12 +1,18 @@
-#include "basis/node_densities.hpp"
-
+#pragma once
+// The six density sums of several points side by side in the lanes of a
+// vector, every lane with the arithmetic of one point's sums. Included by
+// the translation units that compute them, each compiled for its own
+// registers: the definitions have internal linkage.
+#include "basis/densities.hpp"
 #include "model/constants.hpp"
 #include "numerics/lanes.hpp"
-#include "numerics/parallel.hpp"
-
-#include <vector>
 
 namespace shf {
+
+// The densities of four points: lane q into *out[q] (basis/lanes_avx2.cpp,
+// compiled for 256-bit registers; called only where the processor has them).
+void local_densities_of_four(const ChannelTable& ch, const BasisPoint* const* pts, const PerIsospin<Array3>& density,
+                             LocalDensities* const* out);
 
 namespace {
 
@@ -26,8 +32,6 @@ struct Sums {
   V rho{}, tau{}, j{}, lap{}, ddr{}, divj{};
 };
 
-// Written once for both widths: inlined into the entry points below, each of
-// which is compiled for the registers of its width.
 template <int N>
 __attribute__((always_inline)) inline Sums<N> all_sums(const ChannelTable& ch, const RadialTable* const* t,
                                                       const Array3& mat, typename Sums<N>::V* work) {
@@ -90,7 +94,7 @@ __attribute__((always_inline)) inline Sums<N> all_sums(const ChannelTable& ch, c
   return s;
 }
 
-void set_value(DensityValue& v, double vp, double vn) {
+inline void set_value(DensityValue& v, double vp, double vn) {
   v.p = vp;
   v.n = vn;
   v.t = vn + vp;
@@ -99,15 +103,15 @@ void set_value(DensityValue& v, double vp, double vn) {
 // The densities of N nodes: lane q into *out[q].
 template <int N>
 __attribute__((always_inline)) inline void local_densities_of(const ChannelTable& ch, const BasisPoint* const* pts,
-                                                             const Array3& rhomat_p, const Array3& rhomat_n,
+                                                             const PerIsospin<Array3>& density,
                                                              LocalDensities* const* out) {
   using V = typename Sums<N>::V;
   const RadialTable* t[N];
   for (int q = 0; q < N; ++q) t[q] = &pts[q]->tab;
   // Eight tables of ndim vectors.
   LaneVector<V> work(8 * static_cast<std::size_t>(t[0]->ndim));
-  const Sums<N> p = all_sums<N>(ch, t, rhomat_p, work.data());
-  const Sums<N> n = all_sums<N>(ch, t, rhomat_n, work.data());
+  const Sums<N> p = all_sums<N>(ch, t, density.p, work.data());
+  const Sums<N> n = all_sums<N>(ch, t, density.n, work.data());
   for (int lane = 0; lane < N; ++lane) {
     LocalDensities& d = *out[lane];
     set_value(d.rho, p.rho[lane], n.rho[lane]);
@@ -119,66 +123,6 @@ __attribute__((always_inline)) inline void local_densities_of(const ChannelTable
   }
 }
 
-void densities_of_2(const ChannelTable& ch, const BasisPoint* const* pts, const Array3& rhomat_p,
-                    const Array3& rhomat_n, LocalDensities* const* out) {
-  local_densities_of<2>(ch, pts, rhomat_p, rhomat_n, out);
-}
-
-__attribute__((target("avx2"))) void densities_of_4(const ChannelTable& ch, const BasisPoint* const* pts,
-                                                    const Array3& rhomat_p, const Array3& rhomat_n,
-                                                    LocalDensities* const* out) {
-  local_densities_of<4>(ch, pts, rhomat_p, rhomat_n, out);
-}
-
 }  // namespace
-
-void NodeDensities::fill(const ThreadPolicy& threads, const ChannelTable& ch, const BasisNodes& nodes,
-                         const Array3& rhomat_p, const Array3& rhomat_n, int width) {
-  // The rule's nodes are never at r = 0 and come in fours: every group fills the lanes.
-  local_densities_of_points(threads, ch, nodes.points, rhomat_p, rhomat_n, at, width);
-}
-
-void local_densities_of_points(const ThreadPolicy& threads, const ChannelTable& ch,
-                               const std::vector<BasisPoint>& points, const Array3& rhomat_p, const Array3& rhomat_n,
-                               std::vector<LocalDensities>& out, int width) {
-  out.resize(points.size());
-  if (points.empty()) return;
-  if (width == 0) width = widest_lanes();
-  const int lanes = width >= 4 ? 4 : 2;
-  // Groups of consecutive points away from r = 0; the rest one at a time.
-  std::vector<int> groups, singles;
-  for (std::size_t i = 0; i < points.size();) {
-    std::size_t run = 0;
-    while (run < static_cast<std::size_t>(lanes) && i + run < points.size() && points[i + run].r != 0.0) ++run;
-    if (run == static_cast<std::size_t>(lanes)) {
-      groups.push_back(static_cast<int>(i));
-      i += run;
-    } else {
-      singles.push_back(static_cast<int>(i));
-      ++i;
-    }
-  }
-  const int ndim = points[0].tab.ndim;
-  const double work = 12.0 * static_cast<double>(points.size()) * ch.nlj * ndim * ndim;
-  const int units = static_cast<int>(groups.size() + singles.size());
-  parallel_for(units, threads.team(8, work), [&](int u) {
-    if (u >= static_cast<int>(groups.size())) {
-      const int i = singles[static_cast<std::size_t>(u) - groups.size()];
-      local_densities(ch, points[i], rhomat_p, rhomat_n, out[i]);
-      return;
-    }
-    const int i = groups[static_cast<std::size_t>(u)];
-    const BasisPoint* pts[4];
-    LocalDensities* dst[4];
-    for (int q = 0; q < lanes; ++q) {
-      pts[q] = &points[i + q];
-      dst[q] = &out[i + q];
-    }
-    if (lanes == 4)
-      densities_of_4(ch, pts, rhomat_p, rhomat_n, dst);
-    else
-      densities_of_2(ch, pts, rhomat_p, rhomat_n, dst);
-  });
-}
 
 }  // namespace shf
