@@ -308,7 +308,10 @@ def test_every_error_is_one_line(small_scan, tmp_path, monkeypatch, args, status
 
 
 def test_ctrl_c_says_where_the_scan_stopped_and_the_same_command_resumes(tmp_path):
-    args = ["scan", "--nuclei", "40Ca,48Ca,56Ni,90Zr", "--forces", "SLy4,SkMs", "--method", "program", "--tol", "0",
+    # Enough runs that the scan is still running when its first result is written, however fast.
+    nuclei = ["40Ca", "48Ca", "56Ni", "90Zr", "118Sn", "120Sn", "138Ba", "208Pb"]
+    runs = 2 * len(nuclei)
+    args = ["scan", "--nuclei", ",".join(nuclei), "--forces", "SLy4,SkMs", "--method", "program", "--tol", "0",
             "--out", "s", "--workers", "2"]
     # As a terminal does: Ctrl-C to every process of the scan.
     p = subprocess.Popen([sys.executable, "-m", "shf", *args], env=ENV, cwd=tmp_path, stdout=subprocess.PIPE,
@@ -321,12 +324,13 @@ def test_ctrl_c_says_where_the_scan_stopped_and_the_same_command_resumes(tmp_pat
     out, err = p.communicate(timeout=60)
     assert p.returncode == 130 and out == ""
     done = len(text(tmp_path / "s" / "results.jsonl").splitlines())
-    assert errors(err) == [f"shf: scan stopped (Ctrl-C) with {done} of 8 runs in s; the same command runs the other "
-                           f"{8 - done}"], err
+    assert errors(err) == [f"shf: scan stopped (Ctrl-C) with {done} of {runs} runs in s; the same command runs the "
+                           f"other {runs - done}"], err
     again = scan_cli(*args, cwd=tmp_path)
     assert again.returncode == 0, again.stderr
-    assert again.stdout.startswith(f"scan: 8 runs ({8 - done} new, {done} resumed), 0 failed, 8 not converged, ")
-    assert len(text(tmp_path / "s" / "results.jsonl").splitlines()) == 8
+    assert again.stdout.startswith(f"scan: {runs} runs ({runs - done} new, {done} resumed), 0 failed, "
+                                   f"{runs} not converged, ")
+    assert len(text(tmp_path / "s" / "results.jsonl").splitlines()) == runs
 
 
 def test_a_second_scan_into_the_same_directory_is_refused(tmp_path):
