@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -146,6 +147,91 @@ TEST(Engine, AnObserverThatThrowsStopsTheRun) {
   } quit;
   EXPECT_THROW(run(standard(), &quit), std::runtime_error);
   EXPECT_EQ(quit.seen, 3);
+}
+
+// Says stop at its `stop_at`-th question (never for 0), and keeps what it
+// saw: the questions, the iterations before the stop, the moment of the stop
+// and whether every question came on the thread that started the run.
+struct StopAfter final : Observer {
+  long stop_at;
+  long asked = 0;
+  int iterations = 0;
+  bool other_thread = false;
+  std::thread::id owner = std::this_thread::get_id();
+  std::chrono::steady_clock::time_point stopped_at;
+  explicit StopAfter(long n) : stop_at(n) {}
+  void iteration_done(Stage, int, const IterationEnergies&) override { ++iterations; }
+  bool should_stop() override {
+    other_thread |= std::this_thread::get_id() != owner;
+    if (++asked != stop_at) return false;
+    stopped_at = std::chrono::steady_clock::now();
+    return true;
+  }
+};
+
+// Runs s and expects a Cancelled error; the seconds from the observer's yes
+// to the error.
+double seconds_to_cancel(const Settings& s, StopAfter& obs, const Execution& execution) {
+  try {
+    run(s, &obs, execution);
+    ADD_FAILURE() << "the run was not stopped";
+    return 0.0;
+  } catch (const Error& e) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - obs.stopped_at).count();
+    EXPECT_EQ(e.kind(), ErrorKind::Cancelled) << e.what();
+    return seconds;
+  }
+}
+
+// A run with an observer that never stops asks it inside the set-up and
+// inside every iteration, on its own thread only, and gives the bits of a
+// run without an observer; stopped at any of those questions, it ends with
+// Cancelled at once: the observer is not asked again and no further
+// iteration is reported, whatever the team.
+TEST(Engine, AStopIsHonouredAtTheNextQuestionInsideAStep) {
+  const Settings s = program_settings(force_named("SLy4"), CoulombMode::On, 30, 1.8, 2, 2);
+  for (const Execution& execution : {Execution{1, 5.5e5}, Execution{0, 0.0}}) {
+    StopAfter never(0);
+    const Result r = run(s, &never, execution);
+    EXPECT_TRUE(same_bits(r, run(s, nullptr, execution)));
+    EXPECT_FALSE(never.other_thread);
+    // At least once for every function of the basis before the first
+    // iteration, then in each iteration of both stages.
+    EXPECT_GT(never.asked, 7 * 30 + 4);
+    const long total = never.asked;
+    for (long n : {1L, 30L, total / 3, total / 2, 2 * total / 3, total - 1, total}) {
+      StopAfter stop(n);
+      seconds_to_cancel(s, stop, execution);
+      EXPECT_EQ(stop.asked, n) << "threads " << execution.threads;
+      EXPECT_FALSE(stop.other_thread);
+    }
+    // The iterations reported before the stop never decrease with its question.
+    int last = 0;
+    for (long n = 1; n <= total; n += total / 16 + 1) {
+      StopAfter stop(n);
+      seconds_to_cancel(s, stop, execution);
+      EXPECT_GE(stop.iterations, last);
+      EXPECT_LT(stop.iterations, 4);  // the last iteration reports after its last question
+      last = stop.iterations;
+    }
+  }
+}
+
+// The set-up of a large basis (some seconds for 208Pb at ndim 100: the
+// radial functions at the nodes) is stopped within one of its units.
+TEST(Engine, TheSetUpOfALargeBasisStopsWithinAUnit) {
+  Settings s = recommended_settings("208Pb", "SLy4");
+  s.ndim = 100;
+  s.basis_iterations = 1;
+  s.mesh_iterations = 0;
+  for (const Execution& execution : {Execution{1, 5.5e5}, Execution{0, 0.0}}) {
+    StopAfter stop(50);
+    const double seconds = seconds_to_cancel(s, stop, execution);
+    EXPECT_EQ(stop.asked, 50);
+    EXPECT_EQ(stop.iterations, 0);
+    // A unit takes milliseconds; the whole set-up over a second.
+    EXPECT_LT(seconds, 0.5) << "threads " << execution.threads;
+  }
 }
 
 // Two calculations at once in one process, each on its own thread, give the
