@@ -195,9 +195,7 @@ INTERRUPTED = [
     # Before its first iteration this run spends some 3 s in one step (the
     # oscillator functions and matrices of ndim 100).
     pytest.param(dict(nucleus="208Pb", method="program", ndim=100, basis_iterations=3, mesh_iterations=0), 0.5,
-                 id="one long step",
-                 marks=pytest.mark.xfail(reason="the engine asks Observer::should_stop() only between iterations",
-                                         strict=False)),
+                 id="one long step"),
 ]
 
 

@@ -47,6 +47,7 @@ void BasisNodes::build(const ChannelTable& ch, int ndim, double b, const ThreadP
   // A radial function costs about 10 terms per node of it at each point.
   // Handed out as threads become free.
   parallel_for_dynamic(count, threads.team(kWidestTeam, 10.0 * npt * ndim * count), [&](int f) {
+    threads.stop.check();
     const Function& fn = functions[static_cast<std::size_t>(f)];
     const int n = fn.n;
     PerL& t = *fn.table;

@@ -47,6 +47,7 @@ std::vector<BasisPoint> basis_points(const ChannelTable& ch, int ndim, double b,
     for (int k : ch.firsts_of_l()) functions.push_back(Function{n, ch.l(k)});
   const double work = 10.0 * static_cast<double>(ndim) * static_cast<double>(points.size()) * functions.size();
   parallel_for_dynamic(static_cast<int>(functions.size()), threads.team(kWidestTeam, work), [&](int f) {
+    threads.stop.check();
     const int n = functions[static_cast<std::size_t>(f)].n, l = functions[static_cast<std::size_t>(f)].l;
     std::vector<RadialValues> v(points.size());
     radial_values(n, l, b, rs.data(), count, kWantRnl | kWantDdr | kWantD2dr2, v.data());
@@ -254,6 +255,7 @@ void local_densities_of_points(const ThreadPolicy& threads, const ChannelTable& 
   const double work = 12.0 * static_cast<double>(points.size()) * ch.nlj * ndim * ndim;
   const int units = static_cast<int>(groups.size() + singles.size());
   parallel_for(units, threads.team(8, work), [&](int u) {
+    threads.stop.check();
     if (u >= static_cast<int>(groups.size())) {
       const int i = singles[static_cast<std::size_t>(u) - groups.size()];
       one_point(ch, points[i], density, out[i]);

@@ -181,6 +181,7 @@ void hamiltonian_matrices(const BasisProblem& p, const BasisNodes& nodes, const 
   const int first_kinetic = potential.units();
   parallel_for_dynamic(first_kinetic + kinetic.units(),
                        p.threads.team(kWidestTeam, kinetic.work() + potential.work()), [&](int u) {
+                         p.threads.stop.check();
                          if (u < first_kinetic)
                            potential.unit(u);
                          else
@@ -201,6 +202,7 @@ void free_kinetic_matrices(const BasisProblem& p, const BasisNodes& nodes, Basis
   const int count = static_cast<int>(first.size());
   const double work = 2.0 * kNpt * count * ndim * (ndim + 1) / 2.0 * 6.0;
   parallel_for(count, p.threads.team(kWidestTeam, work), [&](int u) {
+    p.threads.stop.check();
     const int k = first[static_cast<std::size_t>(u)];
     const int l = ch.l(k);
     const double dl = l, dl1 = l + 1;

@@ -60,6 +60,7 @@ void solve_levels(const ThreadPolicy& threads, BasisState& s, const LevelMessage
 #pragma omp for schedule(dynamic, 1)
     for (int u = 0; u < units; ++u) {
       held.run(static_cast<std::size_t>(u), [&](Warnings&) {
+        threads.stop.check();
         if (!ws) ws.emplace(ndim);
         const Isospin q = u < nlj ? Isospin::Proton : Isospin::Neutron;
         const int k = u % nlj + 1;
@@ -138,6 +139,7 @@ void mix_density_matrices(const ThreadPolicy& threads, double eta, LevelWeights 
   // ndim / 3), each with a division, counted as 20.
   const double work = 2.0 * nlj * ndim * ndim * ndim / 6.0 * 20.0;
   parallel_for(2 * nlj, threads.team(kWidestTeam, work), [&](int u) {
+    threads.stop.check();
     const Isospin q = u < nlj ? Isospin::Proton : Isospin::Neutron;
     const int k = u % nlj + 1;
     const Array3& vectors = s.vectors[q];

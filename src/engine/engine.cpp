@@ -99,6 +99,7 @@ void basis_stage(const Settings& s, const BasisProblem& p, const Nucleus& nucleu
   const LevelWeights weights = lowest ? LevelWeights::Occupations : LevelWeights::ChannelTrace;
 
   for (int iter = 1; iter <= s.basis_iterations; ++iter) {
+    p.threads.stop.check();
     mix_density_matrices(p.threads, s.basis_mixing, weights, st);
     dens.fill(p.threads, ch, nodes, st.density);
     hamiltonian_matrices(p, nodes, dens, st);
@@ -234,6 +235,7 @@ double mesh_stage(Calculation& c, Observer* observer) {
   const auto points = std::make_shared<const ShootingPoints>(shooting_points(g, mesh.r.data(), mesh.points()));
   Warnings warnings;
   for (int iter = 1; iter <= s.mesh_iterations; ++iter) {
+    p.threads.stop.check();
     update_wave_functions(p, s.mesh_mixing, densities, points, mesh, bounds, warnings);
     report(observer, warnings);
     fill_mesh_point_densities(p, mesh, bounds, densities);
@@ -480,6 +482,8 @@ Result run(const Settings& settings, Observer* observer, const Execution& execut
     Calculation c = prepare(settings, execution);
     // The observer decides on the threads of the run's teams.
     if (observer != nullptr) c.threads.start_team = [observer](int wanted) { return observer->starting_team(wanted); };
+    // It is asked inside the long steps as well as after every iteration.
+    if (observer != nullptr) c.threads.stop = StopCheck([observer] { return observer->should_stop(); });
     const auto seconds = [](auto from) {
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
     };

@@ -16,8 +16,11 @@ class Observer {
   }
   // A warning; the run goes on.
   virtual void warning(const MessageLine& line) { (void)line; }
-  // Asked after every iteration (and inside long steps): true ends the run
-  // with an Error of kind Cancelled.
+  // Asked after every iteration and, in the program's method, at the start
+  // of every work unit of the long steps (tens of milliseconds apart at
+  // most, even for 208Pb at ndim 250): true ends the run with an Error of
+  // kind Cancelled. Asked only on the thread that called run(), and not
+  // again once it has said true.
   virtual bool should_stop() { return false; }
   // Before each region that would run on `wanted` (> 1) threads: how many
   // it may use (at least 1). A front end that starts the runtime's threads

@@ -39,6 +39,7 @@ void basis_levels_on_mesh(const BasisProblem& problem, const BasisState& basis, 
   // Handed out as threads become free, the costliest (highest n) first.
   const int nls = static_cast<int>(ls.size());
   parallel_for_dynamic(functions, threads.team(kWidestTeam, 5.0 * nr * ndim * functions), [&](int u) {
+    threads.stop.check();
     const int f = (u % nls) * ndim + (ndim - 1 - u / nls);
     const int n = f % ndim;
     MeshRadialFunctions& t = per_l[static_cast<std::size_t>(f / ndim)];
@@ -58,6 +59,7 @@ void basis_levels_on_mesh(const BasisProblem& problem, const BasisState& basis, 
   const int levels = ch.nlj * ndim;
   // About 3 terms per basis state at each point (four points side by side).
   parallel_for(levels, threads.team(kWidestTeam, 3.0 * nr * ndim * levels), [&](int u) {
+    threads.stop.check();
     const int c = u / ndim + 1, i = u % ndim + 1;
     const std::size_t of_l = static_cast<std::size_t>(std::find(ls.begin(), ls.end(), ch.l(c)) - ls.begin());
     const MeshRadialFunctions& t = per_l[of_l];

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "support/stop_check.hpp"
+
 namespace shf {
 
 // Widest team a region asks for (8 over quadrature nodes, 2 x 7 channels).
@@ -27,6 +29,9 @@ struct ThreadPolicy {
   // that starts the runtime's threads itself does so at the first call, so
   // a run that never needs a team never starts one. Empty: no limit.
   std::function<int(int)> start_team;
+  // Asked at the start of every work unit of the long steps (whatever the
+  // team): a run told to stop ends with Error(Cancelled) after the region.
+  StopCheck stop;
 
   // Threads for a flat region of at most `wanted` threads doing `work` terms.
   int team(int wanted, double work) const;

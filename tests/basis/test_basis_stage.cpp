@@ -224,7 +224,7 @@ TEST_F(BasisStage, SeveralFailingChannelsReportTheFirst) {
   st.potential.p(2, 1, 7) = std::numeric_limits<double>::quiet_NaN();
   omp_set_num_threads(8);
   for (int threads : {1, 8}) {
-    model.threads = ThreadPolicy{threads, 0.0, {}};
+    model.threads = ThreadPolicy{threads, 0.0, {}, {}};
     test::expect_error([&] { solve_levels(model.threads, st); }, ErrorKind::NotANumber,
                        " NaN is detected in splevel +4 +4 +6 +NaN");
   }

@@ -114,7 +114,7 @@ const DensityValue& kind_of(const LocalDensities& d, Kind kind) {
 
 // The library's densities at one radius.
 LocalDensities densities_at(const ChannelTable& ch, int ndim, double b, const Array3& dp, const Array3& dn, double r) {
-  const ThreadPolicy one{1, 5.5e5, {}};
+  const ThreadPolicy one{1, 5.5e5, {}, {}};
   std::vector<LocalDensities> d;
   local_densities_of_points(one, ch, basis_points(ch, ndim, b, &r, 1, one), PerIsospin<Array3>{dp, dn}, d);
   return d[0];

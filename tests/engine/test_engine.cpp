@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -146,6 +148,112 @@ TEST(Engine, AnObserverThatThrowsStopsTheRun) {
   } quit;
   EXPECT_THROW(run(standard(), &quit), std::runtime_error);
   EXPECT_EQ(quit.seen, 3);
+}
+
+// Says stop at its `stop_at`-th question (never for 0), and keeps what it
+// saw: the questions, the longest wait for one (from the observer's making
+// on), the iterations before the stop, the moment of the stop and whether
+// every question came on the thread that started the run.
+struct StopAfter final : Observer {
+  using Clock = std::chrono::steady_clock;
+  long stop_at;
+  long asked = 0;
+  int iterations = 0;
+  bool other_thread = false;
+  std::thread::id owner = std::this_thread::get_id();
+  Clock::time_point last = Clock::now(), stopped_at;
+  double longest_wait = 0.0;  // [s]
+  explicit StopAfter(long n) : stop_at(n) {}
+  void iteration_done(Stage, int, const IterationEnergies&) override { ++iterations; }
+  bool should_stop() override {
+    other_thread |= std::this_thread::get_id() != owner;
+    const Clock::time_point now = Clock::now();
+    longest_wait = std::max(longest_wait, std::chrono::duration<double>(now - last).count());
+    last = now;
+    if (++asked != stop_at) return false;
+    stopped_at = now;
+    return true;
+  }
+};
+
+// Runs s and expects a Cancelled error; the seconds from the observer's yes
+// to the error.
+double seconds_to_cancel(const Settings& s, StopAfter& obs, const Execution& execution) {
+  try {
+    run(s, &obs, execution);
+    ADD_FAILURE() << "the run was not stopped";
+    return 0.0;
+  } catch (const Error& e) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - obs.stopped_at).count();
+    EXPECT_EQ(e.kind(), ErrorKind::Cancelled) << e.what();
+    return seconds;
+  }
+}
+
+// A run with an observer that never stops asks it inside the set-up and
+// inside every iteration, on its own thread only, and gives the bits of a
+// run without an observer. On one thread the questions come in a fixed
+// order: stopped at any of them, the run ends with Cancelled at once (the
+// observer is not asked again, no further iteration is reported). On a team
+// the run's thread asks at the units it takes, which vary from run to run,
+// and before every iteration.
+TEST(Engine, AStopIsHonouredAtTheNextQuestionInsideAStep) {
+  const Settings s = program_settings(force_named("SLy4"), CoulombMode::On, 30, 1.8, 2, 2);
+  for (const Execution& execution : {Execution{1, 5.5e5}, Execution{0, 0.0}}) {
+    const bool team = execution.threads != 1;
+    StopAfter never(0);
+    const Result r = run(s, &never, execution);
+    EXPECT_TRUE(same_bits(r, run(s, nullptr, execution)));
+    EXPECT_FALSE(never.other_thread);
+    EXPECT_EQ(never.iterations, 4);
+    // On one thread at least once for every function of the basis before
+    // the first iteration, then in each iteration of both stages.
+    EXPECT_GT(never.asked, team ? 4 : 7 * 30 + 4);
+    const long total = never.asked;
+    const std::vector<long> questions =
+        team ? std::vector<long>{1, 2, 3, 4} : std::vector<long>{1, 30, total / 3, total / 2, 2 * total / 3, total};
+    for (long n : questions) {
+      StopAfter stop(n);
+      seconds_to_cancel(s, stop, execution);
+      EXPECT_EQ(stop.asked, n) << "threads " << execution.threads;
+      EXPECT_FALSE(stop.other_thread);
+      EXPECT_LT(stop.iterations, 4);  // the last iteration reports after the run's last question
+      if (n == total) {
+        EXPECT_EQ(stop.iterations, 3);
+      }
+    }
+    if (team) continue;
+    // The iterations reported before the stop grow with its question.
+    int last = 0;
+    for (long n = 1; n <= total; n += total / 16 + 1) {
+      StopAfter stop(n);
+      seconds_to_cancel(s, stop, execution);
+      EXPECT_GE(stop.iterations, last);
+      last = stop.iterations;
+    }
+  }
+}
+
+// The set-up of a large basis (seconds for 208Pb at ndim 160: the radial
+// functions at the nodes) asks within each of its units (milliseconds), and
+// a stop ends it at once, also on a team, whose other threads see the stop.
+TEST(Engine, TheSetUpOfALargeBasisStopsWithinAUnit) {
+  Settings s = recommended_settings("208Pb", "SLy4");
+  s.ndim = 160;
+  s.basis_iterations = 1;
+  s.mesh_iterations = 0;
+  for (const Execution& execution : {Execution{1, 5.5e5}, Execution{0, 0.0}}) {
+    // The run's thread takes the first unit of the set-up on a team.
+    const long n = execution.threads == 1 ? 20 : 1;
+    StopAfter stop(n);
+    const double seconds = seconds_to_cancel(s, stop, execution);
+    EXPECT_EQ(stop.asked, n);
+    EXPECT_EQ(stop.iterations, 0);
+    // A unit takes some milliseconds; the set-up, or what is left of it,
+    // seconds.
+    EXPECT_LT(stop.longest_wait, 0.5) << "threads " << execution.threads;
+    EXPECT_LT(seconds, 0.5) << "threads " << execution.threads;
+  }
 }
 
 // Two calculations at once in one process, each on its own thread, give the

@@ -200,7 +200,7 @@ TEST(MeanFields, KineticFactorSlopeMatchesDifferences) {
         for (int m = 1; m < i; ++m) (*d)(i, m, k) = (*d)(m, i, k) = off(gen);
       }
   const Functional f = functional_of(sly4());
-  const ThreadPolicy one{1, 5.5e5, {}};
+  const ThreadPolicy one{1, 5.5e5, {}, {}};
   const PerIsospin<Array3> density{dp, dn};
   const auto densities = [&](double r) {
     std::vector<LocalDensities> d;

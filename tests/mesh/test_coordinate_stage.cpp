@@ -178,10 +178,10 @@ TEST_F(StandardStates, FieldTablesOnAnyTeamHoldTheFieldsAtEachRadius) {
 
 TEST_F(StandardStates, UpdateDoesNotDependOnTheNumberOfThreads) {
   MeshState one = start(), eight = start();
-  c_->threads = ThreadPolicy{1, 0.0, {}};
+  c_->threads = ThreadPolicy{1, 0.0, {}, {}};
   update(one);
   omp_set_num_threads(8);
-  c_->threads = ThreadPolicy{8, 0.0, {}};
+  c_->threads = ThreadPolicy{8, 0.0, {}, {}};
   update(eight);
   c_->threads = ThreadPolicy{};
   omp_set_num_threads(omp_get_num_procs());

@@ -62,7 +62,7 @@ TEST(WorkUnits, WithoutFailuresFinishPassesEveryWarningOn) {
 
 TEST(ThreadPolicy, TeamsFollowTheWorkAndTheLimits) {
   omp_set_num_threads(4);
-  const ThreadPolicy any{0, 100.0, {}}, two{2, 100.0, {}};
+  const ThreadPolicy any{0, 100.0, {}, {}}, two{2, 100.0, {}, {}};
   EXPECT_EQ(any.team(8, 99.0), 1);   // too little work
   EXPECT_EQ(any.team(8, 100.0), 4);  // the OpenMP limit
   EXPECT_EQ(any.team(3, 1e9), 3);    // as many as asked for
