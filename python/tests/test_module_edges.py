@@ -4,6 +4,7 @@ import copy
 import json
 import os
 import pickle
+import signal
 import subprocess
 import sys
 import textwrap
@@ -123,6 +124,12 @@ def test_a_result_reaches_another_process(tmp_path):
     assert numbers == f"{r.energy!r} {r.radial['rho'][3]!r} {r.levels[2].label}"
 
 
+def ctrl_c_as_from_a_terminal():
+    """Ctrl-C's default disposition in the child: a test runner started in the background (nohup, `&` in a
+    script, some CI runners) passes SIGINT on ignored, and Python then leaves it so."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
 def run_python(code, timeout=120, preexec_fn=None, **env):
     return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env={**ENV, **env}, capture_output=True,
                           text=True, timeout=timeout, preexec_fn=preexec_fn)
@@ -201,7 +208,8 @@ INTERRUPTED = [
 
 @pytest.mark.parametrize("kwargs,delay", INTERRUPTED)
 def test_ctrl_c_stops_a_run_within_a_tenth_of_a_second(kwargs, delay):
-    p = run_python(INTERRUPT.replace("DELAY", repr(delay)).replace("KWARGS", repr(kwargs)), OMP_NUM_THREADS="1")
+    p = run_python(INTERRUPT.replace("DELAY", repr(delay)).replace("KWARGS", repr(kwargs)),
+                   preexec_fn=ctrl_c_as_from_a_terminal, OMP_NUM_THREADS="1")
     assert p.returncode == 0, p.stderr
     lines = p.stdout.splitlines()
     assert lines[0].startswith("interrupted "), p.stdout

@@ -314,8 +314,10 @@ def test_ctrl_c_says_where_the_scan_stopped_and_the_same_command_resumes(tmp_pat
     args = ["scan", "--nuclei", ",".join(nuclei), "--forces", "SLy4,SkMs", "--method", "program", "--tol", "0",
             "--out", "s", "--workers", "2"]
     # As a terminal does: Ctrl-C to every process of the scan.
+    # (with Ctrl-C's default disposition, which a runner started in the background passes on ignored)
     p = subprocess.Popen([sys.executable, "-m", "shf", *args], env=ENV, cwd=tmp_path, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE, text=True, start_new_session=True)
+                         stderr=subprocess.PIPE, text=True, start_new_session=True,
+                         preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     deadline = time.monotonic() + 120
     while not (tmp_path / "s" / "results.jsonl").exists() or not (tmp_path / "s" / "results.jsonl").stat().st_size:
         assert time.monotonic() < deadline and p.poll() is None, p.stderr.read() if p.poll() is not None else ""
