@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "numerics/parallel.hpp"
+#include "support/errors.hpp"
 
 namespace shf {
 
@@ -40,6 +41,8 @@ void fill_field_tables(const Functional& f, const MeshPointDensities& d, const P
                        PerIsospin<FieldTable>& tables) {
   for (Isospin q : kIsospins) tables[q] = FieldTable(ch, points);
   const ShootingPoints& pts = *points;
+  if (pts.window.size() != pts.r.size())
+    throw Error(ErrorKind::OutsideMesh, "The mesh has too few points to interpolate the densities.");
   const std::size_t size = pts.r.size();
   const int chunks = threads > 1 ? threads : 1;
   // The abscissae in consecutive ranges, one per thread; the densities of

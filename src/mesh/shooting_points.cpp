@@ -24,7 +24,9 @@ ShootingPoints shooting_points(const MeshGeometry& g, const double* mesh, int po
   p.r.push_back(matching_point);
   p.abscissae = mesh_points(g);
 
-  // A radius met just before shares its window.
+  // A radius met just before shares its window. The density windows need
+  // five mesh points; a smaller mesh (fields given otherwise) has none.
+  if (points < kWindowMeshPoints) return p;
   p.window.resize(p.r.size());
   for (std::size_t k = 0; k < p.r.size(); ++k)
     p.window[k] = (k > 0 && p.r[k] == p.r[k - 1]) ? p.window[k - 1] : mesh_window(mesh, points, p.r[k]);

@@ -29,8 +29,13 @@ struct ShootingPoints {
   std::size_t matching_point() const { return r.size() - 1; }
 };
 
+// The fewest mesh points the density windows take (a window of three from
+// the third point on).
+inline constexpr int kWindowMeshPoints = 5;
+
 // The radii of geometry g, found by running the two integrations once, and
-// their windows on the mesh of `points` radii at `mesh`.
+// their windows on the mesh of `points` radii at `mesh` (none below
+// kWindowMeshPoints).
 ShootingPoints shooting_points(const MeshGeometry& g, const double* mesh, int points);
 
 }  // namespace shf
