@@ -510,7 +510,7 @@ def _csv_line(values):
 def _append(files, outcome):
     """A run's document, then its row (as a scan writes them: a run counts as done once its row is written)."""
     csv_file, jsonl_file = files
-    outcome = {**outcome, "program": {"name": "shf", "version": shf.__version__}, "schema_version": shf.SCHEMA_VERSION}
+    outcome = scans.stamped(outcome)
     jsonl_file.write(json.dumps(outcome, separators=(",", ":")) + "\n")
     jsonl_file.flush()
     row = scans.csv_row(outcome)

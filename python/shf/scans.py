@@ -188,6 +188,11 @@ def failed(request, error):
     return {"run": run_key(request), "status": FAILED, "error": error, "settings": settings, "result": None}
 
 
+def stamped(outcome):
+    """The outcome as a results.jsonl line holds it: with the program and the layout that wrote it."""
+    return {**outcome, "program": {"name": "shf", "version": shf.__version__}, "schema_version": shf.SCHEMA_VERSION}
+
+
 def csv_row(outcome):
     """The results.csv row of a run's outcome."""
     s = outcome["settings"]
@@ -676,8 +681,7 @@ def _run_all(client, todo, out, bar, worker_wait):
                     continue
                 future.release()
                 # The document first: a run is done once its document is written.
-                outcome = {**outcome, "program": {"name": "shf", "version": shf.__version__},
-                           "schema_version": shf.SCHEMA_VERSION}
+                outcome = stamped(outcome)
                 jsonl_file.write(json.dumps(outcome, separators=(",", ":")) + "\n")
                 jsonl_file.flush()
                 row = csv_row(outcome)
